@@ -27,13 +27,9 @@
 
 namespace dagamora {
 
-Result<std::string> App::Greet(std::string name) {
-  return "Hello " + name + ", It's show time!";
-}
+Result<std::string> App::Greet(std::string name) { return "Hello " + name + ", It's show time!"; }
 
-void App::Register(MethodRegistry& registry) {
-  registry.Bind("main.App.Greet", this, &App::Greet);
-}
+void App::Register(MethodRegistry& registry) { registry.Bind("main.App.Greet", this, &App::Greet); }
 
 int RunApplication() {
   // 1. The database, in the folder the program was started in.

@@ -88,7 +88,8 @@ WrkResult Wrk(const std::string& url, int connections, int seconds, const std::s
   if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([\d.]+))"))) r.rps = std::stod(m[1]);
   if (std::regex_search(out, m, std::regex(R"(\n\s+50%\s+([\d.]+\w+))"))) r.p50 = Millis(m[1]);
   if (std::regex_search(out, m, std::regex(R"(\n\s+99%\s+([\d.]+\w+))"))) r.p99 = Millis(m[1]);
-  if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+(\d+))"))) r.errors = std::stol(m[1]);
+  if (std::regex_search(out, m, std::regex(R"(Non-2xx or 3xx responses:\s+(\d+))")))
+    r.errors = std::stol(m[1]);
   if (r.rps == 0) std::fprintf(stderr, "wrk gave no figures:\n%s\n", out.c_str());
   return r;
 }
@@ -112,7 +113,8 @@ pid_t StartNginx(const testing::TempDir& dir, int port) {
       << "  scgi_temp_path " << dir.path() << ";\n"
       << "  server { listen 127.0.0.1:" << port << "; location = /status {\n"
       << "    default_type application/json;\n"
-      << "    return 200 '{\"message\":\"Dagamora Local Bridge is running\",\"status\":\"ok\"}\\n';\n"
+      << "    return 200 '{\"message\":\"Dagamora Local Bridge is "
+         "running\",\"status\":\"ok\"}\\n';\n"
       << "} } }\n";
   pid_t pid = fork();
   if (pid == 0) {
@@ -146,12 +148,15 @@ void KeepAliveLatency(const std::string& name, int port, int idle_count, int reu
   client.set_read_timeout(30, 0);
   auto first_start = std::chrono::steady_clock::now();
   bool first_ok = static_cast<bool>(client.Get("/status"));
-  double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start).count();
+  double first =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start)
+          .count();
   std::vector<double> ms;
   for (int i = 0; i < reused && first_ok; ++i) {
     auto start = std::chrono::steady_clock::now();
     if (!client.Get("/status")) break;
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
   for (auto& c : idle) c->stop();
   client.stop();
@@ -225,11 +230,13 @@ int Main(int seconds) {
   if (Run("command -v wrk").empty()) {
     std::fprintf(stderr, "wrk is not installed (apt-get install wrk)\n");
   } else {
-    std::printf("%-34s %3s %10s %9s %9s %6s\n", ("wrk, " + std::to_string(seconds) + " s each").c_str(), "con",
-                "req/s", "p50 ms", "p99 ms", "non2xx");
+    std::printf("%-34s %3s %10s %9s %9s %6s\n",
+                ("wrk, " + std::to_string(seconds) + " s each").c_str(), "con", "req/s", "p50 ms",
+                "p99 ms", "non2xx");
     for (int c : {1, 8}) PrintRow("bridge GET /status", c, Wrk(base + "/status", c, seconds, ""));
     for (int c : {1, 8}) {
-      PrintRow("bridge POST /print/receipt (memory)", c, Wrk(base + "/print/receipt", c, seconds, script));
+      PrintRow("bridge POST /print/receipt (memory)", c,
+               Wrk(base + "/print/receipt", c, seconds, script));
     }
     testing::TempDir nginx_dir;
     int nginx_port = FreePort();

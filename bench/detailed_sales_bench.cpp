@@ -83,26 +83,26 @@ struct History {
   Result<std::vector<DetailedOrder>> OnePlusN(size_t limit) {
     Result<Transaction> tx = db->Begin(Database::Mode::kRead);
     std::vector<DetailedOrder> orders;
-    RETURN_IF_ERROR(db->Query(
-        &*tx,
-        "SELECT o.id, o.user_id, u.username, o.total_amount, o.tax_amount, o.discount, "
-        "o.final_amount, o.created_at, p.payment_method FROM orders o "
-        "JOIN users u ON u.id = o.user_id JOIN payments p ON p.order_id = o.id "
-        "ORDER BY o.id DESC",
-        {}, [&](Row& row) {
-          if (orders.size() >= limit) return;
-          DetailedOrder o;
-          o.id = row.Int(0);
-          o.user_id = row.Int(1);
-          o.username = row.Text(2);
-          o.total_amount = row.Real(3);
-          o.tax_amount = row.Real(4);
-          o.discount = row.Real(5);
-          o.final_amount = row.Real(6);
-          o.created_at = row.Text(7);
-          o.payment_method = row.Text(8);
-          orders.push_back(std::move(o));
-        }));
+    RETURN_IF_ERROR(
+        db->Query(&*tx,
+                  "SELECT o.id, o.user_id, u.username, o.total_amount, o.tax_amount, o.discount, "
+                  "o.final_amount, o.created_at, p.payment_method FROM orders o "
+                  "JOIN users u ON u.id = o.user_id JOIN payments p ON p.order_id = o.id "
+                  "ORDER BY o.id DESC",
+                  {}, [&](Row& row) {
+                    if (orders.size() >= limit) return;
+                    DetailedOrder o;
+                    o.id = row.Int(0);
+                    o.user_id = row.Int(1);
+                    o.username = row.Text(2);
+                    o.total_amount = row.Real(3);
+                    o.tax_amount = row.Real(4);
+                    o.discount = row.Real(5);
+                    o.final_amount = row.Real(6);
+                    o.created_at = row.Text(7);
+                    o.payment_method = row.Text(8);
+                    orders.push_back(std::move(o));
+                  }));
     for (DetailedOrder& o : orders) {
       RETURN_IF_ERROR(db->Query(
           &*tx,

@@ -37,7 +37,6 @@ using testing::SaleRequest;
 
 using Clock = std::chrono::steady_clock;
 
-
 struct Bench {
   Bench() : db(OpenFile(dir)) {
     db->ExecScript("CREATE TABLE bare_commit (x INTEGER)");
@@ -59,7 +58,6 @@ struct Bench {
     tx->Commit();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-
 
   testing::TempDir dir;
   std::shared_ptr<Database> db;

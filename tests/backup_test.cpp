@@ -87,7 +87,7 @@ TEST(BackupTest, OutcomesOfOneBackup) {
   struct Case {
     const char* name;
     std::function<void(Store&, std::string&, std::string&)> arrange;  // may change db and dir
-    const char* error_prefix;  // nullptr: success
+    const char* error_prefix;                                         // nullptr: success
   } cases[] = {
       {"folder created with its parents",
        [](Store& s, std::string&, std::string& dir) { dir = s.dir.File("a/b/c"); }, nullptr},

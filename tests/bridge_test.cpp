@@ -48,7 +48,8 @@ constexpr const char* kStatusBody =
 struct CaseInsensitive {
   bool operator()(const std::string& a, const std::string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+      return std::tolower(static_cast<unsigned char>(x)) <
+             std::tolower(static_cast<unsigned char>(y));
     });
   }
 };
@@ -126,15 +127,19 @@ Reply ReadReply(int fd) {
   reply.status = std::stoi(status_line.substr(status_line.find(' ') + 1, 3));
   for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
     size_t next = head.find("\r\n", pos + 2);
-    std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+    std::string line =
+        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
       size_t value = line.find_first_not_of(' ', colon + 1);
-      reply.headers.emplace(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+      reply.headers.emplace(line.substr(0, colon),
+                            value == std::string::npos ? "" : line.substr(value));
     }
     pos = next;
   }
-  size_t length = reply.headers.count("Content-Length") ? std::stoul(reply.headers.find("Content-Length")->second) : 0;
+  size_t length = reply.headers.count("Content-Length")
+                      ? std::stoul(reply.headers.find("Content-Length")->second)
+                      : 0;
   while (reply.body.size() < length) {
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
@@ -153,7 +158,8 @@ std::string RequestText(const std::string& method, const std::string& target,
     has_host = has_host || name == "Host";
   }
   if (!has_host) text += "Host: 127.0.0.1\r\n";
-  if (!body.empty() || method == "POST") text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!body.empty() || method == "POST")
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   text += keep_alive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   return text + "\r\n" + body;
 }
@@ -278,7 +284,8 @@ TEST_F(BridgeTest, AccessLayerAnswersEveryCallerAsDesigned) {
   const std::string json_401 =
       "{\"error\":\"Unauthorized: Bridge token mismatch\",\"reason\":\"Aplikasi desktop "
       "mengharapkan token [" +
-      token_.substr(0, 3) + "...], tetapi browser mengirim token [zzz...].\",\"solution\":"
+      token_.substr(0, 3) +
+      "...], tetapi browser mengirim token [zzz...].\",\"solution\":"
       "\"Pastikan 'Bridge Token' di pengaturan browser sama dengan 'Bridge Token' di pengaturan "
       "aplikasi desktop.\"}\n";
   const std::string plain_401 = "Unauthorized: Bridge token mismatch\n";
@@ -292,73 +299,258 @@ TEST_F(BridgeTest, AccessLayerAnswersEveryCallerAsDesigned) {
     std::string content_type;
   };
   const std::vector<Case> cases = {
-      {"preflight to a path without a route, no token, not loopback", "127.0.0.2", "OPTIONS",
-       "/no/such/path", {{"Origin", evil}, {"Access-Control-Request-Private-Network", "true"}}, "",
-       204, "", "<absent>"},
-      {"status from 127.0.0.1 without token", "127.0.0.1", "GET", "/status", {}, "", 200,
-       kStatusBody, "application/json"},
-      {"status from ::1 without token", "::1", "GET", "/status", {}, "", 200, kStatusBody,
+      {"preflight to a path without a route, no token, not loopback",
+       "127.0.0.2",
+       "OPTIONS",
+       "/no/such/path",
+       {{"Origin", evil}, {"Access-Control-Request-Private-Network", "true"}},
+       "",
+       204,
+       "",
+       "<absent>"},
+      {"status from 127.0.0.1 without token",
+       "127.0.0.1",
+       "GET",
+       "/status",
+       {},
+       "",
+       200,
+       kStatusBody,
        "application/json"},
-      {"status from ::ffff:127.0.0.1 without token", "::ffff:127.0.0.1", "GET", "/status", {}, "",
-       200, kStatusBody, "application/json"},
-      {"status from 127.0.0.2 without token", "127.0.0.2", "GET", "/status", {}, "", 401,
-       plain_401, "text/plain; charset=utf-8"},
-      {"status from 127.0.0.10 (::ffff:127.0.0.10) without token", "127.0.0.10", "GET",
-       "/status", {}, "", 401, plain_401, "text/plain; charset=utf-8"},
-      {"status from 127.0.0.2 with the token", "127.0.0.2", "POST", "/status",
-       {{"X-Bridge-Token", token_}}, "", 200, kStatusBody, "application/json"},
-      {"header wrong, query right: the header counts", "127.0.0.2", "POST",
-       "/drawer/kick?token=" + token_, {{"X-Bridge-Token", wrong}}, "", 401, plain_401,
-       "text/plain; charset=utf-8"},
-      {"header right, query wrong", "127.0.0.2", "POST", "/drawer/kick?token=" + wrong,
-       {{"X-Bridge-Token", token_}}, "", 200, "Success", "text/plain; charset=utf-8"},
-      {"no header: the query parameter", "127.0.0.2", "POST", "/drawer/kick?token=" + token_, {},
-       "", 200, "Success", "text/plain; charset=utf-8"},
-      {"empty header: the query parameter", "127.0.0.2", "POST", "/drawer/kick?token=" + token_,
-       {{"X-Bridge-Token", ""}}, "", 200, "Success", "text/plain; charset=utf-8"},
-      {"token one character short", "127.0.0.2", "POST", "/drawer/kick",
-       {{"X-Bridge-Token", token_.substr(0, 15)}}, "", 401, plain_401,
-       "text/plain; charset=utf-8"},
-      {"loopback, untrusted origin, wrong token: JSON", "127.0.0.1", "POST", "/drawer/kick",
-       {{"Origin", evil}, {"X-Bridge-Token", wrong}}, "", 401, json_401, "application/json"},
-      {"loopback, Origin null is not trusted", "::1", "POST", "/print/receipt",
-       {{"Origin", "null"}, {"X-Bridge-Token", wrong}}, kReceiptBody, 401, json_401,
+      {"status from ::1 without token",
+       "::1",
+       "GET",
+       "/status",
+       {},
+       "",
+       200,
+       kStatusBody,
        "application/json"},
-      {"loopback, untrusted origin, right token", "127.0.0.1", "POST", "/drawer/kick",
-       {{"Origin", evil}, {"X-Bridge-Token", token_}}, "", 200, "Success",
-       "text/plain; charset=utf-8"},
-      {"loopback, no Origin, no token", "127.0.0.1", "POST", "/drawer/kick", {}, "", 200,
-       "Success", "text/plain; charset=utf-8"},
-      {"loopback, no Origin, addressed as localhost", "::1", "POST", "/drawer/kick",
-       {{"Host", "localhost:12348"}}, "", 200, "Success", "text/plain; charset=utf-8"},
-      {"loopback, no Origin, but addressed by a foreign name (DNS rebinding)", "127.0.0.1", "GET",
-       "/printers", {{"Host", "evil.example:12348"}, {"X-Bridge-Token", wrong}}, "", 401, json_401,
+      {"status from ::ffff:127.0.0.1 without token",
+       "::ffff:127.0.0.1",
+       "GET",
+       "/status",
+       {},
+       "",
+       200,
+       kStatusBody,
        "application/json"},
-      {"loopback, trusted origin, wrong token", "::1", "POST", "/drawer/kick",
-       {{"Origin", kTrustedOrigin}, {"X-Bridge-Token", wrong}}, "", 200, "Success",
+      {"status from 127.0.0.2 without token",
+       "127.0.0.2",
+       "GET",
+       "/status",
+       {},
+       "",
+       401,
+       plain_401,
        "text/plain; charset=utf-8"},
-      {"trusted origin from another machine still needs the token", "127.0.0.2", "POST",
-       "/drawer/kick", {{"Origin", kTrustedOrigin}}, "", 401, plain_401,
+      {"status from 127.0.0.10 (::ffff:127.0.0.10) without token",
+       "127.0.0.10",
+       "GET",
+       "/status",
+       {},
+       "",
+       401,
+       plain_401,
        "text/plain; charset=utf-8"},
-      {"origin differing in letter case is not trusted", "127.0.0.1", "POST", "/drawer/kick",
-       {{"Origin", "https://KASIR.dagamora.test"}, {"X-Bridge-Token", wrong}}, "", 401, json_401,
+      {"status from 127.0.0.2 with the token",
+       "127.0.0.2",
+       "POST",
+       "/status",
+       {{"X-Bridge-Token", token_}},
+       "",
+       200,
+       kStatusBody,
        "application/json"},
-      {"GET on a print route with the token: 405", "127.0.0.1", "GET", "/print/receipt",
-       {{"Origin", evil}, {"X-Bridge-Token", token_}}, "", 405, "Method not allowed\n",
+      {"header wrong, query right: the header counts",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick?token=" + token_,
+       {{"X-Bridge-Token", wrong}},
+       "",
+       401,
+       plain_401,
        "text/plain; charset=utf-8"},
-      {"GET on a print route without the token: 401 first", "127.0.0.2", "GET", "/print/receipt",
-       {}, "", 401, plain_401, "text/plain; charset=utf-8"},
-      {"fractional quantity", "127.0.0.1", "POST", "/print/receipt", {},
-       R"({"items": [{"product_name": "Gula", "quantity": 1.5, "price": 1, "total": 1}]})", 400,
-       "Invalid request body\n", "text/plain; charset=utf-8"},
-      {"text for a number", "127.0.0.1", "POST", "/print/session-close", {},
-       R"({"expected": "5000"})", 400, "Invalid request body\n", "text/plain; charset=utf-8"},
-      {"empty body", "127.0.0.1", "POST", "/print/session-open", {}, "", 400,
-       "Invalid request body\n", "text/plain; charset=utf-8"},
-      {"a JSON array is not an object", "127.0.0.1", "POST", "/print/receipt", {}, "[]", 400,
-       "Invalid request body\n", "text/plain; charset=utf-8"},
-      {"unknown path with the token", "127.0.0.2", "GET", "/status/", {{"X-Bridge-Token", token_}},
-       "", 404, "", "<absent>"},
+      {"header right, query wrong",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick?token=" + wrong,
+       {{"X-Bridge-Token", token_}},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"no header: the query parameter",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick?token=" + token_,
+       {},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"empty header: the query parameter",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick?token=" + token_,
+       {{"X-Bridge-Token", ""}},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"token one character short",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick",
+       {{"X-Bridge-Token", token_.substr(0, 15)}},
+       "",
+       401,
+       plain_401,
+       "text/plain; charset=utf-8"},
+      {"loopback, untrusted origin, wrong token: JSON",
+       "127.0.0.1",
+       "POST",
+       "/drawer/kick",
+       {{"Origin", evil}, {"X-Bridge-Token", wrong}},
+       "",
+       401,
+       json_401,
+       "application/json"},
+      {"loopback, Origin null is not trusted",
+       "::1",
+       "POST",
+       "/print/receipt",
+       {{"Origin", "null"}, {"X-Bridge-Token", wrong}},
+       kReceiptBody,
+       401,
+       json_401,
+       "application/json"},
+      {"loopback, untrusted origin, right token",
+       "127.0.0.1",
+       "POST",
+       "/drawer/kick",
+       {{"Origin", evil}, {"X-Bridge-Token", token_}},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"loopback, no Origin, no token",
+       "127.0.0.1",
+       "POST",
+       "/drawer/kick",
+       {},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"loopback, no Origin, addressed as localhost",
+       "::1",
+       "POST",
+       "/drawer/kick",
+       {{"Host", "localhost:12348"}},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"loopback, no Origin, but addressed by a foreign name (DNS rebinding)",
+       "127.0.0.1",
+       "GET",
+       "/printers",
+       {{"Host", "evil.example:12348"}, {"X-Bridge-Token", wrong}},
+       "",
+       401,
+       json_401,
+       "application/json"},
+      {"loopback, trusted origin, wrong token",
+       "::1",
+       "POST",
+       "/drawer/kick",
+       {{"Origin", kTrustedOrigin}, {"X-Bridge-Token", wrong}},
+       "",
+       200,
+       "Success",
+       "text/plain; charset=utf-8"},
+      {"trusted origin from another machine still needs the token",
+       "127.0.0.2",
+       "POST",
+       "/drawer/kick",
+       {{"Origin", kTrustedOrigin}},
+       "",
+       401,
+       plain_401,
+       "text/plain; charset=utf-8"},
+      {"origin differing in letter case is not trusted",
+       "127.0.0.1",
+       "POST",
+       "/drawer/kick",
+       {{"Origin", "https://KASIR.dagamora.test"}, {"X-Bridge-Token", wrong}},
+       "",
+       401,
+       json_401,
+       "application/json"},
+      {"GET on a print route with the token: 405",
+       "127.0.0.1",
+       "GET",
+       "/print/receipt",
+       {{"Origin", evil}, {"X-Bridge-Token", token_}},
+       "",
+       405,
+       "Method not allowed\n",
+       "text/plain; charset=utf-8"},
+      {"GET on a print route without the token: 401 first",
+       "127.0.0.2",
+       "GET",
+       "/print/receipt",
+       {},
+       "",
+       401,
+       plain_401,
+       "text/plain; charset=utf-8"},
+      {"fractional quantity",
+       "127.0.0.1",
+       "POST",
+       "/print/receipt",
+       {},
+       R"({"items": [{"product_name": "Gula", "quantity": 1.5, "price": 1, "total": 1}]})",
+       400,
+       "Invalid request body\n",
+       "text/plain; charset=utf-8"},
+      {"text for a number",
+       "127.0.0.1",
+       "POST",
+       "/print/session-close",
+       {},
+       R"({"expected": "5000"})",
+       400,
+       "Invalid request body\n",
+       "text/plain; charset=utf-8"},
+      {"empty body",
+       "127.0.0.1",
+       "POST",
+       "/print/session-open",
+       {},
+       "",
+       400,
+       "Invalid request body\n",
+       "text/plain; charset=utf-8"},
+      {"a JSON array is not an object",
+       "127.0.0.1",
+       "POST",
+       "/print/receipt",
+       {},
+       "[]",
+       400,
+       "Invalid request body\n",
+       "text/plain; charset=utf-8"},
+      {"unknown path with the token",
+       "127.0.0.2",
+       "GET",
+       "/status/",
+       {{"X-Bridge-Token", token_}},
+       "",
+       404,
+       "",
+       "<absent>"},
   };
   for (const Case& c : cases) {
     Reply r = Call(c.from, c.method, c.target, c.headers, c.body);
@@ -374,7 +566,8 @@ TEST_F(BridgeTest, AccessLayerAnswersEveryCallerAsDesigned) {
       if (name == "Origin") origin = value;
     }
     EXPECT_EQ(r.Header("Access-Control-Allow-Origin"), origin) << c.name;
-    EXPECT_EQ(r.Header("Access-Control-Allow-Methods"), "POST, GET, OPTIONS, PUT, DELETE") << c.name;
+    EXPECT_EQ(r.Header("Access-Control-Allow-Methods"), "POST, GET, OPTIONS, PUT, DELETE")
+        << c.name;
     EXPECT_EQ(r.Header("Access-Control-Allow-Headers"),
               "X-Bridge-Token, Content-Type, Access-Control-Allow-Private-Network")
         << c.name;
@@ -404,10 +597,12 @@ TEST_F(BridgeTest, WritesTheRequestAndAccessLines) {
   EXPECT_TRUE(has_line("[Bridge Request] POST /drawer/kick from [::1]:",
                        std::string(" (Origin: ") + kTrustedOrigin + ")"));
   EXPECT_TRUE(log_.Has(std::string("[Bridge Bypass] Token mismatch but ALLOWED for localhost + "
-                                   "trusted origin (") + kTrustedOrigin + ")"));
+                                   "trusted origin (") +
+                       kTrustedOrigin + ")"));
   EXPECT_TRUE(has_line("[Bridge Auth DENIED] Token mismatch from [::ffff:127.0.0.1]:",
-                       ". Expected: [" + token_.substr(0, 3) + "...], Received: [ab]. Path: "
-                       "/drawer/kick"));
+                       ". Expected: [" + token_.substr(0, 3) +
+                           "...], Received: [ab]. Path: "
+                           "/drawer/kick"));
   // A line feed smuggled into the path stays inside the one log line.
   EXPECT_TRUE(has_line("[Bridge Request] GET /printers\\x0a[Bridge] FAKE from [::ffff:127.0.0.2]:",
                        "(Origin: )"));
@@ -415,8 +610,10 @@ TEST_F(BridgeTest, WritesTheRequestAndAccessLines) {
 }
 
 TEST_F(BridgeTest, PrintsWhatTheBoundMethodsWouldPrint) {
-  ASSERT_TRUE(db_->Exec(nullptr, "UPDATE settings SET store_name = 'Toko Sinar', "
-                                 "receipt_text = 'Sampai jumpa'").ok());
+  ASSERT_TRUE(db_->Exec(nullptr,
+                        "UPDATE settings SET store_name = 'Toko Sinar', "
+                        "receipt_text = 'Sampai jumpa'")
+                  .ok());
   Setting s = *settings_.GetSettings();
   PrintSettings ps = PrintSettingsFrom(s);
   OrderRequest order;
@@ -439,7 +636,8 @@ TEST_F(BridgeTest, PrintsWhatTheBoundMethodsWouldPrint) {
       {"shift closing, although print_session_slip is off", "/print/session-close",
        ToJson(close).dump(), "SessionClose",
        ComposeSessionCloseSlip(close, ps.header, FixedTime())},
-      {"drawer, body not read", "/drawer/kick", "not json", "KickDrawer", std::string("\x1b\x70\x00\x19\xfa", 5)},
+      {"drawer, body not read", "/drawer/kick", "not json", "KickDrawer",
+       std::string("\x1b\x70\x00\x19\xfa", 5)},
   };
   for (const Case& c : cases) {
     size_t before = spooler_.Jobs().size();
@@ -500,10 +698,15 @@ TEST_F(BridgeTest, UnreadableSettingsFailClosedForCallersThatNeedTheToken) {
   const std::vector<Case> cases = {
       {"loopback, no Origin: printed on the detected printer", "127.0.0.1", {}, 200, "Success"},
       {"loopback, trusted origin", "::1", {{"Origin", kTrustedOrigin}}, 200, "Success"},
-      {"loopback, untrusted origin, even with the right token", "127.0.0.1",
-       {{"Origin", "https://evil.example"}, {"X-Bridge-Token", token_}}, 503,
+      {"loopback, untrusted origin, even with the right token",
+       "127.0.0.1",
+       {{"Origin", "https://evil.example"}, {"X-Bridge-Token", token_}},
+       503,
        "Bridge unavailable: settings cannot be read\n"},
-      {"another machine with the right token", "127.0.0.2", {{"X-Bridge-Token", token_}}, 503,
+      {"another machine with the right token",
+       "127.0.0.2",
+       {{"X-Bridge-Token", token_}},
+       503,
        "Bridge unavailable: settings cannot be read\n"},
   };
   for (const Case& c : cases) {
@@ -566,7 +769,8 @@ TEST_F(BridgeTest, ReusedConnectionsAnswerWithoutTheDelayedAckPause) {
   for (int i = 0; i < 21; ++i) {
     auto start = std::chrono::steady_clock::now();
     auto res = client.Get("/status");
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     ASSERT_EQ(res->status, 200);
   }
@@ -581,7 +785,8 @@ TEST_F(BridgeTest, SecondInstanceOnTheSamePortLogsFatalAndTheFirstKeepsServing) 
     BridgeService second(other_print, settings_, {});
     second.Start();
     EXPECT_FALSE(second.WaitUntilListening());
-    EXPECT_TRUE(log_.Has("[Bridge] Server attempting to start on :" + std::to_string(port_) + "..."));
+    EXPECT_TRUE(
+        log_.Has("[Bridge] Server attempting to start on :" + std::to_string(port_) + "..."));
     EXPECT_TRUE(log_.Has("[Bridge] FATAL ERROR: listen tcp :" + std::to_string(port_) +
                          ": bind: Address already in use. Port " + std::to_string(port_) +
                          " is already occupied by another process."));
@@ -608,9 +813,10 @@ TEST(BridgeStartTest, LogsTheStartAndFallsBackToThePortDefault) {
     BridgeService bridge(print, settings, {});
     bridge.Start();
     ASSERT_TRUE(bridge.WaitUntilListening());
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
-                               "[Bridge] Server attempting to start on :" + std::to_string(port) + "...",
-                               "[Bridge] Server is now listening on port " + std::to_string(port)}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{
+                  "[Bridge] Server attempting to start on :" + std::to_string(port) + "...",
+                  "[Bridge] Server is now listening on port " + std::to_string(port)}));
     // Start created the token that every caller but trusted local pages needs.
     EXPECT_EQ(repository.Get()->bridge_token.size(), kBridgeTokenLength);
   }
@@ -621,16 +827,18 @@ TEST(BridgeStartTest, LogsTheStartAndFallsBackToThePortDefault) {
   bridge.Start();
   EXPECT_EQ(bridge.port(), 12348);
   ASSERT_FALSE(log.Lines().empty());
-  EXPECT_TRUE(log.Lines()[0].starts_with("Bridge: pengaturan belum ada, memakai port default 12348: "))
+  EXPECT_TRUE(
+      log.Lines()[0].starts_with("Bridge: pengaturan belum ada, memakai port default 12348: "))
       << log.Lines()[0];
   bridge.Stop();
 }
 
 TEST(BridgeOriginsTest, ConfiguredListIsSplitIntoOrigins) {
   // As browsers send them: lower case, no default port, no trailing slash.
-  EXPECT_EQ(ParseWebOrigins(" HTTPS://Kasir.Dagamora.id:443/, http://localhost:5173;;http://a.id:80"),
-            (std::vector<std::string>{"https://kasir.dagamora.id", "http://localhost:5173",
-                                      "http://a.id"}));
+  EXPECT_EQ(
+      ParseWebOrigins(" HTTPS://Kasir.Dagamora.id:443/, http://localhost:5173;;http://a.id:80"),
+      (std::vector<std::string>{"https://kasir.dagamora.id", "http://localhost:5173",
+                                "http://a.id"}));
   for (const std::string& origin : DefaultTrustedWebOrigins()) {
     EXPECT_NE(origin.find("://"), std::string::npos) << origin;
     EXPECT_EQ(origin.find('/', origin.find("://") + 3), std::string::npos) << origin;
@@ -659,9 +867,9 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   bridge.Start();
   ASSERT_TRUE(bridge.WaitUntilListening());
 
-  Reply r = Send("127.0.0.2", "127.0.0.1", static_cast<int>(s.bridge_port),
-                 RequestText("POST", "/print/receipt", {{"X-Bridge-Token", s.bridge_token}},
-                             kReceiptBody));
+  Reply r = Send(
+      "127.0.0.2", "127.0.0.1", static_cast<int>(s.bridge_port),
+      RequestText("POST", "/print/receipt", {{"X-Bridge-Token", s.bridge_token}}, kReceiptBody));
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.body, "Success");
 

@@ -49,7 +49,9 @@ TEST(CodecTest, DecodesOrderRequestsStrictly) {
 TEST(CodecTest, DecodeKeepsValuesAndRejectsBoolMismatch) {
   OrderRequest request;
   ASSERT_TRUE(FromJson(Json::parse(R"({"user_id": 3, "final_amount": 12500.5,
-      "items": [{"product_id": 9, "product_name": "Kopi", "quantity": 2}]})"), request).ok());
+      "items": [{"product_id": 9, "product_name": "Kopi", "quantity": 2}]})"),
+                       request)
+                  .ok());
   EXPECT_EQ(request.user_id, 3);
   EXPECT_DOUBLE_EQ(request.final_amount, 12500.5);
   ASSERT_EQ(request.items.size(), 1u);

@@ -69,25 +69,29 @@ TEST(InitDbTest, FirstStartCreatesSchemaSeedAndInitialPasswords) {
   ASSERT_TRUE(db.ok()) << db.status().message();
   Database& d = **db;
 
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                     "name NOT LIKE 'sqlite_%'"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                  "name NOT LIKE 'sqlite_%'"),
             12);
   std::string items = TableSql(d, "order_items");
   EXPECT_EQ(items.find("FOREIGN KEY (product_id)"), std::string::npos) << items;
   EXPECT_EQ(items.find("product_id INTEGER NOT NULL"), std::string::npos) << items;
   EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_old'"), 0);
 
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM users WHERE (username, role) IN "
-                     "(VALUES ('admin', 'admin'), ('kasir', 'kasir'))"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM users WHERE (username, role) IN "
+                  "(VALUES ('admin', 'admin'), ('kasir', 'kasir'))"),
             2);
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM settings WHERE store_name = 'Belvanta Store' AND "
-                     "tax_rate = 10 AND bridge_port = 12348 AND allowed_origins = '*' AND "
-                     "print_session_slip = 1 AND bridge_token = ''"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM settings WHERE store_name = 'Belvanta Store' AND "
+                  "tax_rate = 10 AND bridge_port = 12348 AND allowed_origins = '*' AND "
+                  "print_session_slip = 1 AND bridge_token = ''"),
             1);
   EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM categories WHERE name IN ('Makanan', 'Minuman')"), 2);
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM products WHERE (barcode = '11111111' AND "
-                     "shelf_stock = 50 AND warehouse_stock = 100) OR (barcode = '22222222' AND "
-                     "selling_price = 9500)"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM products WHERE (barcode = '11111111' AND "
+                  "shelf_stock = 50 AND warehouse_stock = 100) OR (barcode = '22222222' AND "
+                  "selling_price = 9500)"),
             2);
   EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM vault WHERE id = 1 AND balance = 0"), 1);
 
@@ -142,9 +146,10 @@ TEST(InitDbTest, LegacyProductsWithMandatoryCategoryAreRebuilt) {
   ASSERT_TRUE(db.ok()) << db.status().message();
   EXPECT_EQ(log.CountOf("Migrating products table to remove category_id constraint..."), 1);
   EXPECT_EQ(TableSql(**db, "products").find("category_id"), std::string::npos);
-  EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM products WHERE (id = 7 AND name = 'Kopi Kapal' "
-                        "AND selling_price = 1500 AND shelf_stock = 12) OR (id = 9 AND "
-                        "barcode = '899002')"),
+  EXPECT_EQ(Count(**db,
+                  "SELECT COUNT(*) FROM products WHERE (id = 7 AND name = 'Kopi Kapal' "
+                  "AND selling_price = 1500 AND shelf_stock = 12) OR (id = 9 AND "
+                  "barcode = '899002')"),
             2);
   EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'products_old'"), 0);
 
@@ -172,15 +177,18 @@ TEST(InitDbTest, LegacyOrderItemsAndSettingsAreMigrated) {
   Result<std::shared_ptr<Database>> db = InitDB(dir.path());
   ASSERT_TRUE(db.ok()) << db.status().message();
   Database& d = **db;
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM order_items WHERE id = 41 AND product_name = 'Gula' "
-                     "AND discount = 0"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM order_items WHERE id = 41 AND product_name = 'Gula' "
+                  "AND discount = 0"),
             1);
-  EXPECT_TRUE(d.Exec(nullptr, "INSERT INTO order_items (order_id, product_id, product_name, "
-                              "quantity, price, total) VALUES (2, NULL, 'Lain-lain', 1, 500, 500)")
+  EXPECT_TRUE(d.Exec(nullptr,
+                     "INSERT INTO order_items (order_id, product_id, product_name, "
+                     "quantity, price, total) VALUES (2, NULL, 'Lain-lain', 1, 500, 500)")
                   .ok());
-  EXPECT_EQ(Count(d, "SELECT COUNT(*) FROM settings WHERE store_name = 'Toko Lama' AND "
-                     "bridge_port = 12348 AND allowed_origins = '*' AND tax_type = 'exclusive' "
-                     "AND print_session_slip = 1"),
+  EXPECT_EQ(Count(d,
+                  "SELECT COUNT(*) FROM settings WHERE store_name = 'Toko Lama' AND "
+                  "bridge_port = 12348 AND allowed_origins = '*' AND tax_type = 'exclusive' "
+                  "AND print_session_slip = 1"),
             1);
 }
 
@@ -201,14 +209,18 @@ TEST(DatabaseTest, DatetimeColumnsReadAsRfc3339AndExpressionsAsStored) {
   TempDir dir;
   Result<std::shared_ptr<Database>> db = Database::Open(dir.File("t.db"));
   ASSERT_TRUE(db.ok());
-  ASSERT_TRUE((*db)->ExecScript("CREATE TABLE t (at DATETIME, note TEXT);"
-                                "INSERT INTO t VALUES ('2025-01-31 09:15:00', 'x');")
+  ASSERT_TRUE((*db)
+                  ->ExecScript("CREATE TABLE t (at DATETIME, note TEXT);"
+                               "INSERT INTO t VALUES ('2025-01-31 09:15:00', 'x');")
                   .ok());
   std::string column, expression;
-  ASSERT_TRUE((*db)->QueryRow(nullptr, "SELECT at, IFNULL(at, '') FROM t", {}, [&](Row& r) {
-                       column = r.Text(0);
-                       expression = r.Text(1);
-                     }).ok());
+  ASSERT_TRUE((*db)
+                  ->QueryRow(nullptr, "SELECT at, IFNULL(at, '') FROM t", {},
+                             [&](Row& r) {
+                               column = r.Text(0);
+                               expression = r.Text(1);
+                             })
+                  .ok());
   EXPECT_EQ(column, "2025-01-31T09:15:00Z");
   EXPECT_EQ(expression, "2025-01-31 09:15:00");
   Status none = (*db)->QueryRow(nullptr, "SELECT at FROM t WHERE 0", {}, [](Row&) {});
@@ -220,8 +232,8 @@ TEST(DatabaseTest, ConcurrentWritersWaitInsteadOfFailing) {
   Result<std::shared_ptr<Database>> opened = Database::Open(dir.File("t.db"));
   ASSERT_TRUE(opened.ok());
   auto db = *opened;
-  ASSERT_TRUE(db->ExecScript("CREATE TABLE counter (n INTEGER); INSERT INTO counter VALUES (0);")
-                  .ok());
+  ASSERT_TRUE(
+      db->ExecScript("CREATE TABLE counter (n INTEGER); INSERT INTO counter VALUES (0);").ok());
   constexpr int kThreads = 4, kRounds = 50;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -229,7 +241,10 @@ TEST(DatabaseTest, ConcurrentWritersWaitInsteadOfFailing) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {
         Result<Transaction> tx = db->Begin();
-        if (!tx.ok()) { ++failures; continue; }
+        if (!tx.ok()) {
+          ++failures;
+          continue;
+        }
         int64_t n = 0;
         db->QueryRow(&*tx, "SELECT n FROM counter", {}, [&](Row& r) { n = r.Int(0); });
         if (!db->Exec(&*tx, "UPDATE counter SET n = ?", {n + 1}).ok() || !tx->Commit().ok()) {

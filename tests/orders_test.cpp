@@ -40,8 +40,9 @@ TEST(OrderTest, ASaleWritesEveryRowItOwes) {
   Store store;
   ASSERT_TRUE(store.vault.AddCapital(100000, kAdmin, "modal").ok());
   ASSERT_TRUE(store.sessions.OpenSession(kKasir, 100000, "{}").ok());
-  store.Sql("DELETE FROM sqlite_sequence WHERE name = 'orders';"
-            "INSERT INTO sqlite_sequence (name, seq) VALUES ('orders', 41)");
+  store.Sql(
+      "DELETE FROM sqlite_sequence WHERE name = 'orders';"
+      "INSERT INTO sqlite_sequence (name, seq) VALUES ('orders', 41)");
 
   OrderRequest r;
   r.user_id = kKasir;
@@ -58,27 +59,37 @@ TEST(OrderTest, ASaleWritesEveryRowItOwes) {
   r.items[0].total = 209900;
   ASSERT_TRUE(store.orders_service.CreateOrder(r).ok());
 
-  EXPECT_EQ(Rows(store, "SELECT id, user_id, total_amount, tax_amount, discount, final_amount, "
-                        "status FROM orders", 7),
+  EXPECT_EQ(Rows(store,
+                 "SELECT id, user_id, total_amount, tax_amount, discount, final_amount, "
+                 "status FROM orders",
+                 7),
             (Table{{"42", "2", "32500.0", "3250.0", "500.0", "35250.0", "Paid"}}));
-  EXPECT_EQ(Rows(store, "SELECT order_id, product_id, product_name, quantity, price, discount, "
-                        "total FROM order_items ORDER BY id", 7),
+  EXPECT_EQ(Rows(store,
+                 "SELECT order_id, product_id, product_name, quantity, price, discount, "
+                 "total FROM order_items ORDER BY id",
+                 7),
             (Table{{"42", "1", "Indomie Goreng", "60", "3500.0", "100.0", "209900.0"},
                    {"42", "NULL", "Teh", "2", "3000.0", "0.0", "6000.0"},
                    {"42", "2", "Gula Pasir", "1", "9500.0", "0.0", "9500.0"}}));
-  EXPECT_EQ(Rows(store, "SELECT order_id, payment_method, amount_paid, change_amount, status "
-                        "FROM payments", 5),
+  EXPECT_EQ(Rows(store,
+                 "SELECT order_id, payment_method, amount_paid, change_amount, status "
+                 "FROM payments",
+                 5),
             (Table{{"42", "Cash", "50000.0", "14750.0", "Paid"}}));
   // Only the shelf moves, and it may go below zero.
   EXPECT_EQ(Rows(store, "SELECT id, shelf_stock, warehouse_stock FROM products ORDER BY id", 3),
             (Table{{"1", "-10", "100"}, {"2", "19", "50"}}));
-  EXPECT_EQ(Rows(store, "SELECT product_id, type, from_location, to_location, quantity, "
-                        "reference, created_by FROM stock_mutations ORDER BY id", 7),
+  EXPECT_EQ(Rows(store,
+                 "SELECT product_id, type, from_location, to_location, quantity, "
+                 "reference, created_by FROM stock_mutations ORDER BY id",
+                 7),
             (Table{{"1", "SALE", "RAK", "CUSTOMER", "60", "Order #42", "2"},
                    {"0", "SALE", "RAK", "CUSTOMER", "2", "Order #42", "2"},
                    {"2", "SALE", "RAK", "CUSTOMER", "1", "Order #42", "2"}}));
-  EXPECT_EQ(Rows(store, "SELECT type, amount, balance_after, description FROM "
-                        "cashier_transactions WHERE type = 'SALE'", 4),
+  EXPECT_EQ(Rows(store,
+                 "SELECT type, amount, balance_after, description FROM "
+                 "cashier_transactions WHERE type = 'SALE'",
+                 4),
             (Table{{"SALE", "35250.0", "135250.0", "Penjualan POS #Cash"}}));
 }
 
@@ -106,8 +117,10 @@ TEST(OrderTest, PaymentMethodAndTheDrawer) {
     Status s = store.orders_service.CreateOrder(SaleRequest(kKasir, 25000, c.method));
     ASSERT_TRUE(s.ok()) << c.name << ": " << s.message();
     EXPECT_EQ(Rows(store, "SELECT payment_method FROM payments", 1), (Table{{c.stored}})) << c.name;
-    Table credits = Rows(store, "SELECT user_id, amount, balance_after FROM cashier_transactions "
-                                "WHERE type = 'SALE'", 3);
+    Table credits = Rows(store,
+                         "SELECT user_id, amount, balance_after FROM cashier_transactions "
+                         "WHERE type = 'SALE'",
+                         3);
     if (c.drawer_credit) {
       EXPECT_EQ(credits, (Table{{"2", "25000.0", "175000.0"}})) << c.name;
     } else {
@@ -123,15 +136,33 @@ TEST(OrderTest, RefusedRequestsWriteNothing) {
     OrderRequest request;
     const char* error;
   } cases[] = {
-      {"no lines", [] { auto r = SaleRequest(kKasir, 1000); r.items.clear(); return r; }(),
+      {"no lines",
+       [] {
+         auto r = SaleRequest(kKasir, 1000);
+         r.items.clear();
+         return r;
+       }(),
        "order must contain at least one item"},
       {"blank name on the second line",
-       [] { auto r = SaleRequest(kKasir, 1000, "Cash", 3); r.items[1].product_name = " \t"; return r; }(),
+       [] {
+         auto r = SaleRequest(kKasir, 1000, "Cash", 3);
+         r.items[1].product_name = " \t";
+         return r;
+       }(),
        "each order item must have a product name"},
-      {"infinite total", [&] { auto r = SaleRequest(kKasir, 1000); r.final_amount = kInf; return r; }(),
+      {"infinite total",
+       [&] {
+         auto r = SaleRequest(kKasir, 1000);
+         r.final_amount = kInf;
+         return r;
+       }(),
        "jumlah uang tidak valid"},
       {"NaN line price",
-       [] { auto r = SaleRequest(kKasir, 1000); r.items[0].price = std::nan(""); return r; }(),
+       [] {
+         auto r = SaleRequest(kKasir, 1000);
+         r.items[0].price = std::nan("");
+         return r;
+       }(),
        "jumlah uang tidak valid"},
   };
   for (const auto& c : cases) {
@@ -150,16 +181,22 @@ TEST(OrderTest, AFailingStatementRollsBackTheWholeSale) {
     const char* name;
     const char* fault;
   } cases[] = {
-      {"order insert", "CREATE TRIGGER f BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-      {"third line", "CREATE TRIGGER f BEFORE INSERT ON order_items WHEN NEW.product_name = 'L3' "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-      {"stock update", "CREATE TRIGGER f BEFORE UPDATE ON products WHEN NEW.id = 2 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-      {"movement", "CREATE TRIGGER f BEFORE INSERT ON stock_mutations WHEN NEW.quantity = 3 "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-      {"payment", "CREATE TRIGGER f BEFORE INSERT ON payments BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-      {"drawer credit", "CREATE TRIGGER f BEFORE INSERT ON cashier_transactions "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"order insert",
+       "CREATE TRIGGER f BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"third line",
+       "CREATE TRIGGER f BEFORE INSERT ON order_items WHEN NEW.product_name = 'L3' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"stock update",
+       "CREATE TRIGGER f BEFORE UPDATE ON products WHEN NEW.id = 2 "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"movement",
+       "CREATE TRIGGER f BEFORE INSERT ON stock_mutations WHEN NEW.quantity = 3 "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"payment",
+       "CREATE TRIGGER f BEFORE INSERT ON payments BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+      {"drawer credit",
+       "CREATE TRIGGER f BEFORE INSERT ON cashier_transactions "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
   };
   for (const auto& c : cases) {
     Store store;

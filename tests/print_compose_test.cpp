@@ -70,8 +70,7 @@ TEST(SaleReceiptTest, ComposesTheExactBytes) {
   const std::vector<ReceiptCase> cases = {
       {"one item with tax and discount",
        Sale({Item("Kopi Susu", 2, 18000, 36000)}, 36000, 3600, 1000, 38600, 50000, 11400), kStore,
-       "Terima kasih atas kunjungan Anda",
-       head + R"(Kopi Susu{23}
+       "Terima kasih atas kunjungan Anda", head + R"(Kopi Susu{23}
 2 x 18000{18}36000
 <DASH32>
 <RIGHT>Subtotal:  Rp {5}36000
@@ -87,9 +86,8 @@ Kembali:   Rp {5}11400
 
 
 <CUT>)"},
-      {"no items: the two dashed lines meet, default footer",
-       Sale({}, 0, 0, 0, 0, 0, 0), kStore, "",
-       head + R"(<DASH32>
+      {"no items: the two dashed lines meet, default footer", Sale({}, 0, 0, 0, 0, 0, 0), kStore,
+       "", head + R"(<DASH32>
 <RIGHT>Subtotal:  Rp {9}0
 <FONTB>TOTAL:     Rp {9}0<NORMAL>
 <DASH32>
@@ -105,8 +103,7 @@ Kunjungan Anda
       {"name longer than the line is printed whole",
        Sale({Item("Minyak Goreng Kemasan Premium 2 Liter", 1, 42000, 42000)}, 42000, 0, 0, 42000,
             42000, 0),
-       kStore, "Terima kasih",
-       head + R"(Minyak Goreng Kemasan Premium 2 Liter
+       kStore, "Terima kasih", head + R"(Minyak Goreng Kemasan Premium 2 Liter
 1 x 42000{18}42000
 <DASH32>
 <RIGHT>Subtotal:  Rp {5}42000
@@ -122,8 +119,7 @@ Kembali:   Rp {9}0
 <CUT>)"},
       {"non-ASCII name is padded by characters, not bytes",
        Sale({Item("Kué Lapis Légit", 3, 5000, 15000)}, 15000, 0, 0, 15000, 20000, 5000), kStore,
-       "Terima kasih",
-       head + R"(Kué Lapis Légit{17}
+       "Terima kasih", head + R"(Kué Lapis Légit{17}
 3 x 5000{19}15000
 <DASH32>
 <RIGHT>Subtotal:  Rp {5}15000
@@ -139,8 +135,7 @@ Kembali:   Rp {6}5000
 <CUT>)"},
       {"negative tax and discount are not printed",
        Sale({Item("Roti", 1, 8000, 8000)}, 8000, -500, -200, 8000, 10000, 2000), kStore,
-       "Terima kasih",
-       head + R"(Roti{28}
+       "Terima kasih", head + R"(Roti{28}
 1 x 8000{20}8000
 <DASH32>
 <RIGHT>Subtotal:  Rp {6}8000
@@ -156,8 +151,7 @@ Kembali:   Rp {6}2000
 <CUT>)"},
       {"fractions round half to even, minus zero prints 0",
        Sale({Item("Beras", 1, 12500.5, 12501.5)}, 12501.5, 2.5, 3.5, 12500.5, 12500.5, -0.4),
-       kStore, "Terima kasih",
-       head + R"(Beras{27}
+       kStore, "Terima kasih", head + R"(Beras{27}
 1 x 12500{18}12502
 <DASH32>
 <RIGHT>Subtotal:  Rp {5}12502
@@ -176,8 +170,7 @@ Kembali:   Rp {9}0
       {"amounts wider than their column are not cut",
        Sale({Item("Emas", 1, 1234567890123, 1234567890123)}, 123456789012, 0, 0, 123456789012,
             123456789012, 0),
-       kStore, "Terima kasih",
-       head + R"(Emas{28}
+       kStore, "Terima kasih", head + R"(Emas{28}
 1 x 1234567890123{4}1234567890123
 <DASH32>
 <RIGHT>Subtotal:  Rp 123456789012
@@ -191,8 +184,8 @@ Kembali:   Rp {9}0
 
 
 <CUT>)"},
-      {"empty header keeps the mode bytes and a blank store line",
-       Sale({}, 0, 0, 0, 0, 0, 0), PrintHeader{}, "Terima kasih",
+      {"empty header keeps the mode bytes and a blank store line", Sale({}, 0, 0, 0, 0, 0, 0),
+       PrintHeader{}, "Terima kasih",
        R"(<INIT><CENTRE><DOUBLE><NORMAL>
 <DASH32>
 No: #42  05/03/25 14:07
@@ -210,9 +203,8 @@ Kembali:   Rp {9}0
 
 
 <CUT>)"},
-      {"line breaks inside the receipt text are printed as they are",
-       Sale({}, 0, 0, 0, 0, 0, 0), kStore, "Barang yang sudah dibeli\ntidak dapat ditukar",
-       head + R"(<DASH32>
+      {"line breaks inside the receipt text are printed as they are", Sale({}, 0, 0, 0, 0, 0, 0),
+       kStore, "Barang yang sudah dibeli\ntidak dapat ditukar", head + R"(<DASH32>
 <RIGHT>Subtotal:  Rp {9}0
 <FONTB>TOTAL:     Rp {9}0<NORMAL>
 <DASH32>
@@ -294,20 +286,33 @@ TEST(ShiftSlipTest, OpeningSlipComposesTheExactBytes) {
   };
   const std::vector<Case> cases = {
       {"used and unused denominations, store name in normal size",
-       {3, "sari", 203000, R"({"100000": 2, "50000": 0, "1000": 3})"}, kStore,
+       {3, "sari", 203000, R"({"100000": 2, "50000": 0, "1000": 3})"},
+       kStore,
        OpenSlip(kSlipHead, "Rp 100000 x 2 = 200000\nRp 1000 x 3 = 3000\n", "203000")},
-      {"every count zero", {3, "sari", 0, R"({"100000": 0, "500": 0})"}, kStore,
+      {"every count zero",
+       {3, "sari", 0, R"({"100000": 0, "500": 0})"},
+       kStore,
        OpenSlip(kSlipHead, "(Tidak diisi)\n", "0")},
-      {"empty denomination text", {3, "sari", 150000, ""}, kStore,
+      {"empty denomination text",
+       {3, "sari", 150000, ""},
+       kStore,
        OpenSlip(kSlipHead, "(Tidak diisi)\n", "150000")},
-      {"denomination text that is not JSON", {3, "sari", 150000, "seratus ribu"}, kStore,
+      {"denomination text that is not JSON",
+       {3, "sari", 150000, "seratus ribu"},
+       kStore,
        OpenSlip(kSlipHead, "(Format tidak valid)\n", "150000")},
-      {"a fractional count", {3, "sari", 150000, R"({"100000": 1.5})"}, kStore,
+      {"a fractional count",
+       {3, "sari", 150000, R"({"100000": 1.5})"},
+       kStore,
        OpenSlip(kSlipHead, "(Format tidak valid)\n", "150000")},
-      {"a key that is not a number is skipped", {3, "sari", 2000, R"({"koin": 5, "2000": 1})"},
-       kStore, OpenSlip(kSlipHead, "Rp 2000 x 1 = 2000\n", "2000")},
-      {"no address or phone, empty store name", {3, "sari", 12500.5, R"({"500": 25})"},
-       PrintHeader{}, OpenSlip("<INIT><CENTRE>\n", "Rp 500 x 25 = 12500\n", "12500")},
+      {"a key that is not a number is skipped",
+       {3, "sari", 2000, R"({"koin": 5, "2000": 1})"},
+       kStore,
+       OpenSlip(kSlipHead, "Rp 2000 x 1 = 2000\n", "2000")},
+      {"no address or phone, empty store name",
+       {3, "sari", 12500.5, R"({"500": 25})"},
+       PrintHeader{},
+       OpenSlip("<INIT><CENTRE>\n", "Rp 500 x 25 = 12500\n", "12500")},
   };
   for (const Case& row : cases) {
     std::string got = ComposeSessionOpenSlip(row.request, row.header, FixedPrintTime());
@@ -370,7 +375,8 @@ TEST(ShiftSlipTest, FormatDenomsListsUsedDenominationsLargestFirst) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"counts in any key order", R"({"1000": 3, "100000": 2, "50000": 0})",
+      {"counts in any key order",
+       R"({"1000": 3, "100000": 2, "50000": 0})",
        {"Rp 100000 x 2 = 200000", "Rp 1000 x 3 = 3000"}},
       {"only white space", " \t\n ", {"(Tidak diisi)"}},
       {"JSON null", "null", {"(Tidak diisi)"}},
@@ -381,15 +387,20 @@ TEST(ShiftSlipTest, FormatDenomsListsUsedDenominationsLargestFirst) {
       {"a count beyond 64 bits", R"({"1000": 18446744073709551616})", {"(Format tidak valid)"}},
       {"a null count is zero", R"({"1000": null, "500": 1})", {"Rp 500 x 1 = 500"}},
       {"negative counts are not listed", R"({"1000": -2, "500": 1})", {"Rp 500 x 1 = 500"}},
-      {"a count is looked up under the plain number", R"({"+500": 2, "0100": 1})",
+      {"a count is looked up under the plain number",
+       R"({"+500": 2, "0100": 1})",
        {"(Tidak diisi)"}},
-      {"one value written twice is listed once", R"({"0500": 2, "500": 3, "+500": 4})",
+      {"one value written twice is listed once",
+       R"({"0500": 2, "500": 3, "+500": 4})",
        {"Rp 500 x 3 = 1500"}},
-      {"negative denominations sort below zero", R"({"-100": 1, "200": 1})",
+      {"negative denominations sort below zero",
+       R"({"-100": 1, "200": 1})",
        {"Rp 200 x 1 = 200", "Rp -100 x 1 = -100"}},
-      {"keys beyond 64 bits are skipped", R"({"99999999999999999999": 1, "100": 1})",
+      {"keys beyond 64 bits are skipped",
+       R"({"99999999999999999999": 1, "100": 1})",
        {"Rp 100 x 1 = 100"}},
-      {"a product beyond 64 bits is printed exactly", R"({"9223372036854775807": 2})",
+      {"a product beyond 64 bits is printed exactly",
+       R"({"9223372036854775807": 2})",
        {"Rp 9223372036854775807 x 2 = 18446744073709551614"}},
   };
   for (const Case& row : cases) {
@@ -444,9 +455,12 @@ TEST(PrintFormatTest, AmountsHaveNoDecimalsAndRoundHalfToEven) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {2.5, "2"},         {3.5, "4"},       {12500.5, "12500"}, {12501.5, "12502"},
-      {0.49, "0"},        {-0.5, "0"},      {-0.0, "0"},        {-1.5, "-2"},
-      {-5000, "-5000"},   {1e21, "1000000000000000000000"},     {123456.7, "123457"},
+      {2.5, "2"},           {3.5, "4"},
+      {12500.5, "12500"},   {12501.5, "12502"},
+      {0.49, "0"},          {-0.5, "0"},
+      {-0.0, "0"},          {-1.5, "-2"},
+      {-5000, "-5000"},     {1e21, "1000000000000000000000"},
+      {123456.7, "123457"},
   };
   for (const Case& row : cases) EXPECT_EQ(FormatAmount(row.value), row.text) << row.value;
 }
@@ -477,7 +491,10 @@ TEST(UnicodeTextTest, TrimsUnicodeSpaceAndComparesIgnoringCase) {
       {"ASCII case", "POS-58 Thermal", "pos-58 thermal", true},
       {"Latin letters with marks", "KASSE-Ü", "kasse-ü", true},
       {"Greek final sigma", "ΚΑΣ", "κας", true},
-      {"Kelvin sign folds to k", "\xE2\x84\xAA" "asir", "kasir", true},
+      {"Kelvin sign folds to k",
+       "\xE2\x84\xAA"
+       "asir",
+       "kasir", true},
       {"Turkic dotless i stays itself", "\xC4\xB1nk", "ink", false},
       {"different lengths", "POS58", "POS58 ", false},
   };

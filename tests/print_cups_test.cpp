@@ -100,8 +100,8 @@ TEST_F(CupsPrintingTest, SlipsAndTestPrintAreRawJobsNamedAfterThem) {
   CupsSpooler spooler;
   PrintService service(spooler, FixedPrintTime);
   SessionOpenPrintRequest open{3, "sari", 150000, R"({"50000": 3})"};
-  SessionClosePrintRequest close{3, "sari", 150000, 20000, 170000, 165000, -5000,
-                                 R"({"50000": 3, "5000": 3})"};
+  SessionClosePrintRequest close{3,      "sari", 150000, 20000,
+                                 170000, 165000, -5000,  R"({"50000": 3, "5000": 3})"};
   struct Case {
     std::string title;
     std::function<Status()> print;
@@ -110,7 +110,8 @@ TEST_F(CupsPrintingTest, SlipsAndTestPrintAreRawJobsNamedAfterThem) {
   // CUPS knows its queues regardless of letter case, so the lower-case
   // name opens directly.
   const std::vector<Case> cases = {
-      {"SessionOpen", [&] { return service.PrintSessionOpenReceipt(open, kStore, "pos58_thermal"); },
+      {"SessionOpen",
+       [&] { return service.PrintSessionOpenReceipt(open, kStore, "pos58_thermal"); },
        ComposeSessionOpenSlip(open, kStore, FixedPrintTime())},
       {"SessionClose",
        [&] { return service.PrintSessionCloseReceipt(close, kStore, " POS58_Thermal "); },

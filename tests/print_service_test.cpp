@@ -1,6 +1,8 @@
 // PrintService and the page's print methods on the in-memory spooler:
 // which printer a printout goes to, what each failure tells the cashier, and
 // that every path releases page, document and printer in that order.
+#include "backend/services/print_service.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "backend/platform/spooler/memory_spooler.h"
-#include "backend/services/print_service.h"
 #include "backend/services/print_settings.h"
 #include "backend/services/printer_resolution.h"
 #include "backend/services/sale_receipt.h"
@@ -62,19 +63,41 @@ TEST_F(PrintServiceTest, ResolvesTheConfiguredPrinter) {
       {"exact name", {"Office", "POS58"}, {}, {}, "POS58", "POS58", ""},
       {"blanks around the name are trimmed", {"POS58"}, {}, {}, " \tPOS58 ", "POS58", ""},
       {"lower-case name with blanks finds the upper-case listing",
-       {"Office", "POS-58 THERMAL"}, {}, {}, " pos-58 thermal ", "POS-58 THERMAL", ""},
-      {"listed name with blanks is opened as listed", {" POS58 "}, {}, {}, "pos58", " POS58 ",
+       {"Office", "POS-58 THERMAL"},
+       {},
+       {},
+       " pos-58 thermal ",
+       "POS-58 THERMAL",
        ""},
+      {"listed name with blanks is opened as listed", {" POS58 "}, {}, {}, "pos58", " POS58 ", ""},
       {"non-ASCII letters compare without case", {"KASSE-Ü"}, {}, {}, "kasse-ü", "KASSE-Ü", ""},
-      {"a failed attempt does not stop the walk", {"Kasir-1", "KASIR-1"},
-       {{"Kasir-1", "Access is denied."}}, {}, "kasir-1", "KASIR-1", ""},
-      {"nothing opens: the last reason and the hint", {"Kasir-1", "KASIR-1"},
-       {{"Kasir-1", "Access is denied."}, {"KASIR-1", "The printer is offline."}}, {}, "kasir-1",
-       "", "gagal membuka printer 'kasir-1': The printer is offline. (Pastikan printer ONLINE)"},
-      {"unknown name", {"POS58"}, {}, {}, " Gudang ", "",
+      {"a failed attempt does not stop the walk",
+       {"Kasir-1", "KASIR-1"},
+       {{"Kasir-1", "Access is denied."}},
+       {},
+       "kasir-1",
+       "KASIR-1",
+       ""},
+      {"nothing opens: the last reason and the hint",
+       {"Kasir-1", "KASIR-1"},
+       {{"Kasir-1", "Access is denied."}, {"KASIR-1", "The printer is offline."}},
+       {},
+       "kasir-1",
+       "",
+       "gagal membuka printer 'kasir-1': The printer is offline. (Pastikan printer ONLINE)"},
+      {"unknown name",
+       {"POS58"},
+       {},
+       {},
+       " Gudang ",
+       "",
        "gagal membuka printer 'Gudang': The printer name is invalid. (Pastikan printer ONLINE)"},
-      {"enumeration failing during the walk counts as no printer", {"POS58"}, {},
-       "RPC server is unavailable.", "pos58", "",
+      {"enumeration failing during the walk counts as no printer",
+       {"POS58"},
+       {},
+       "RPC server is unavailable.",
+       "pos58",
+       "",
        "gagal membuka printer 'pos58': The printer name is invalid. (Pastikan printer ONLINE)"},
   };
   for (const Case& row : cases) {
@@ -84,7 +107,8 @@ TEST_F(PrintServiceTest, ResolvesTheConfiguredPrinter) {
     if (row.enumerate_failure) spooler.FailAt(SpoolStep::kEnumerate, *row.enumerate_failure);
     PrintService service(spooler, FixedTime);
 
-    Status status = service.PrintReceiptThermalWithPrinter(SmallSale(), row.printer_name, kStore, "");
+    Status status =
+        service.PrintReceiptThermalWithPrinter(SmallSale(), row.printer_name, kStore, "");
     std::vector<MemorySpooler::Job> jobs = spooler.Jobs();
     if (row.want_printer.empty()) {
       EXPECT_EQ(status.message(), row.want_error) << row.name;
@@ -108,17 +132,28 @@ TEST_F(PrintServiceTest, AutoDetectsTheThermalPrinter) {
   const std::vector<Case> cases = {
       {"no printer installed", {}, {}, {}, "tidak ada printer terpasang di Windows"},
       {"enumeration order decides, not keyword order",
-       {"Microsoft Print to PDF", "HP LaserJet Printer", "POS58 Thermal"}, {}, {},
+       {"Microsoft Print to PDF", "HP LaserJet Printer", "POS58 Thermal"},
+       {},
+       {},
        "HP LaserJet Printer"},
-      {"keywords match in any letter case", {"Office", "EPSON TM-T82"}, "Office", {},
+      {"keywords match in any letter case",
+       {"Office", "EPSON TM-T82"},
+       "Office",
+       {},
        "EPSON TM-T82"},
       {"a keyword inside a longer word", {"Fax", "Kasir 80MM"}, {}, {}, "Kasir 80MM"},
       {"no keyword: the default printer", {"Office", "Label"}, "Label", {}, "Label"},
       {"no keyword, no default: the only printer", {"Office"}, {}, {}, "Office"},
       {"no keyword, empty default, one printer", {"Office"}, "", {}, "Office"},
-      {"no keyword, no default, several printers", {"Office", "Label", "Fax"}, {}, {},
+      {"no keyword, no default, several printers",
+       {"Office", "Label", "Fax"},
+       {},
+       {},
        "printer thermal tidak ditemukan. Terpasang: Office, Label, Fax"},
-      {"enumeration fails: its error unchanged", {"POS58"}, {}, "RPC server is unavailable.",
+      {"enumeration fails: its error unchanged",
+       {"POS58"},
+       {},
+       "RPC server is unavailable.",
        "RPC server is unavailable."},
   };
   for (const Case& row : cases) {
@@ -154,8 +189,8 @@ struct Printout {
 
 std::vector<Printout> AllPrintouts() {
   SessionOpenPrintRequest open{3, "sari", 150000, R"({"50000": 3})"};
-  SessionClosePrintRequest close{3, "sari", 150000, 20000, 170000, 165000, -5000,
-                                 R"({"50000": 3, "5000": 3})"};
+  SessionClosePrintRequest close{3,      "sari", 150000, 20000,
+                                 170000, 165000, -5000,  R"({"50000": 3, "5000": 3})"};
   return {
       {"Receipt",
        [](const PrintService& s) {
@@ -207,16 +242,24 @@ TEST_F(PrintServiceTest, EveryFailureReleasesWhatWasStartedInReverseOrder) {
     Calls calls_after_open;
   };
   const std::vector<Step> steps = {
-      {"document cannot be started", SpoolStep::kStartDocument,
-       "gagal memulai dokumen: The printer is paused.", "The printer is paused.",
+      {"document cannot be started",
+       SpoolStep::kStartDocument,
+       "gagal memulai dokumen: The printer is paused.",
+       "The printer is paused.",
        {"StartDocument(%)", "Close"}},
-      {"page cannot be started", SpoolStep::kStartPage,
-       "gagal memulai halaman: The printer is paused.", "The printer is paused.",
+      {"page cannot be started",
+       SpoolStep::kStartPage,
+       "gagal memulai halaman: The printer is paused.",
+       "The printer is paused.",
        {"StartDocument(%)", "StartPage", "EndDocument", "Close"}},
-      {"write fails: its error unchanged", SpoolStep::kWrite, "The printer is paused.",
+      {"write fails: its error unchanged",
+       SpoolStep::kWrite,
+       "The printer is paused.",
        "The printer is paused.",
        {"StartDocument(%)", "StartPage", "Write(#)", "EndPage", "EndDocument", "Close"}},
-      {"spooler refuses the finished page", SpoolStep::kEndPage, "The printer is paused.",
+      {"spooler refuses the finished page",
+       SpoolStep::kEndPage,
+       "The printer is paused.",
        "The printer is paused.",
        {"StartDocument(%)", "StartPage", "Write(#)", "EndPage", "EndDocument", "Close"}},
   };
@@ -232,7 +275,8 @@ TEST_F(PrintServiceTest, EveryFailureReleasesWhatWasStartedInReverseOrder) {
       EXPECT_EQ(status.message(), want) << printout.document << " / " << step.name;
       Calls want_calls = {"Open(POS58)"};
       for (std::string call : step.calls_after_open) {
-        if (auto at = call.find('%'); at != std::string::npos) call.replace(at, 1, printout.document);
+        if (auto at = call.find('%'); at != std::string::npos)
+          call.replace(at, 1, printout.document);
         if (auto at = call.find('#'); at != std::string::npos) {
           call.replace(at, 1, std::to_string(printout.bytes.size()));
         }
@@ -264,17 +308,31 @@ TEST_F(PrintServiceTest, DrawerKickOpensTheNameOnceAsGiven) {
     Calls want_calls;
   };
   const std::vector<Case> cases = {
-      {"trailing space is not trimmed and not retried", {"POS58"}, "POS58 ",
-       "gagal membuka printer untuk kick drawer: The printer name is invalid.", "",
+      {"trailing space is not trimmed and not retried",
+       {"POS58"},
+       "POS58 ",
+       "gagal membuka printer untuk kick drawer: The printer name is invalid.",
+       "",
        {"Open(POS58 )"}},
-      {"other letter case is not retried", {"POS58"}, "pos58",
-       "gagal membuka printer untuk kick drawer: The printer name is invalid.", "",
+      {"other letter case is not retried",
+       {"POS58"},
+       "pos58",
+       "gagal membuka printer untuk kick drawer: The printer name is invalid.",
+       "",
        {"Open(pos58)"}},
-      {"blank name: auto-detected printer", {"Office", "Kasir 58mm"}, "  ", "", "Kasir 58mm",
+      {"blank name: auto-detected printer",
+       {"Office", "Kasir 58mm"},
+       "  ",
+       "",
+       "Kasir 58mm",
        {"EnumeratePrinters", "Open(Kasir 58mm)", "StartDocument(KickDrawer)", "StartPage",
         "Write(5)", "EndPage", "EndDocument", "Close"}},
-      {"blank name and no printer: detection's error", {}, "",
-       "tidak ada printer terpasang di Windows", "", {"EnumeratePrinters"}},
+      {"blank name and no printer: detection's error",
+       {},
+       "",
+       "tidak ada printer terpasang di Windows",
+       "",
+       {"EnumeratePrinters"}},
   };
   for (const Case& row : cases) {
     MemorySpooler spooler;
@@ -349,7 +407,8 @@ TEST_F(PrintMethodsTest, ReceiptUsesTheStoredSettingsAndHasNoSaleNumber) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].printer, "Gudang");
   EXPECT_EQ(jobs[0].document, "Receipt");
-  EXPECT_EQ(jobs[0].bytes, ComposeSaleReceipt(RequestedOrder(), kStore, "Terima kasih", FixedTime()));
+  EXPECT_EQ(jobs[0].bytes,
+            ComposeSaleReceipt(RequestedOrder(), kStore, "Terima kasih", FixedTime()));
   EXPECT_NE(jobs[0].bytes.find("No: #0  05/03/25 14:07\nKasir: 7\n"), std::string::npos);
 }
 
@@ -360,7 +419,8 @@ TEST_F(PrintMethodsTest, UnreadableSettingsStillPrintOnTheDetectedPrinter) {
   ASSERT_EQ(host_.Call("KickDrawer", "[]"), "null");
   std::vector<MemorySpooler::Job> jobs = spooler_.Jobs();
   ASSERT_EQ(jobs.size(), 3u);
-  for (const MemorySpooler::Job& job : jobs) EXPECT_EQ(job.printer, "POS58 Thermal") << job.document;
+  for (const MemorySpooler::Job& job : jobs)
+    EXPECT_EQ(job.printer, "POS58 Thermal") << job.document;
   EXPECT_EQ(jobs[0].bytes, ComposeSaleReceipt(RequestedOrder(), PrintHeader{}, "", FixedTime()));
   EXPECT_EQ(jobs[1].bytes, ComposeTestSlip(PrintHeader{}, FixedTime()));
   EXPECT_EQ(jobs[2].bytes, kPulse);

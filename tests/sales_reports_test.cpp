@@ -91,7 +91,7 @@ TEST_F(SalesReportTest, CashAndNonCashOfTheDay) {
   SaleAt(store, "2025-03-01 01:00:00", 25000, "Cash", 30000, 5000);
   SaleAt(store, "2025-03-01 02:00:00", 25000, "Cash", 30000, 5000);
   SaleAt(store, "2025-03-01 02:30:00", 10000, "QRIS");
-  SaleAt(store, "2025-03-01 02:40:00", 4000, "cash");  // not "Cash": non-cash
+  SaleAt(store, "2025-03-01 02:40:00", 4000, "cash");   // not "Cash": non-cash
   SaleAt(store, "2025-02-27 02:40:00", 99000, "Cash");  // another day
   EXPECT_EQ(*store.orders_service.GetDailySales(), 64000);
   EXPECT_EQ(*store.orders_service.GetDailyCashSales(), 50000);

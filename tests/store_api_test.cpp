@@ -120,8 +120,8 @@ TEST_F(StoreApiTest, SalesAndReportCalls) {
   std::vector<std::string> keys;
   for (auto& [key, value] : list[0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "user_id", "username", "total_amount",
-                                            "tax_amount", "discount", "final_amount",
-                                            "created_at", "payment_method", "items"}));
+                                            "tax_amount", "discount", "final_amount", "created_at",
+                                            "payment_method", "items"}));
   EXPECT_EQ(list[0]["payment_method"], "QRIS");
   EXPECT_EQ(list[0]["items"][0]["product_name"], "Indomie Goreng");
   EXPECT_EQ(list[0]["items"][0]["created_at"], kZeroTime);

@@ -24,9 +24,12 @@ struct Entry {
 
 std::vector<Entry> Entries(Store& store, const std::string& sql) {
   std::vector<Entry> entries;
-  EXPECT_TRUE(store.db->Query(nullptr, sql, {}, [&](Row& r) {
-                         entries.push_back({r.Real(0), r.Real(1)});
-                       }).ok());
+  EXPECT_TRUE(
+      store.db->Query(nullptr, sql, {},
+                      [&](Row& r) {
+                        entries.push_back({r.Real(0), r.Real(1)});
+                      })
+          .ok());
   return entries;
 }
 

@@ -13,8 +13,9 @@ class UserServiceTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service_.CreateUser({0, "budi", "rahasia1", "kasir"}).ok());
     // A plain-text password as an earlier version stored it.
-    ASSERT_TRUE(db_->Exec(nullptr, "INSERT INTO users (username, password, role) "
-                                   "VALUES ('lama', 'plain123', 'kasir')")
+    ASSERT_TRUE(db_->Exec(nullptr,
+                          "INSERT INTO users (username, password, role) "
+                          "VALUES ('lama', 'plain123', 'kasir')")
                     .ok());
   }
   std::string StoredPassword(const std::string& name) {
@@ -91,8 +92,8 @@ TEST_F(UserServiceTest, ChangePasswordRules) {
   };
   std::string too_long(73, 'x');
   for (const auto& c : cases) {
-    Status status = service_.ChangePassword(c.id, c.old_password,
-                                            c.new_password ? c.new_password : too_long);
+    Status status =
+        service_.ChangePassword(c.id, c.old_password, c.new_password ? c.new_password : too_long);
     EXPECT_EQ(status.message(), c.error) << c.name;
   }
   EXPECT_TRUE(service_.Login("budi", "rahasia1").ok());  // nothing changed so far

@@ -36,7 +36,8 @@ TEST(WriteGateTest, AWriterInATightLoopStarvesNoOne) {
     while (selling) note(store.vault.AddCapital(1000, kAdmin, "x"));
   });
   auto seller = [&](int64_t user) {
-    for (int i = 0; i < kSalesEach; ++i) note(store.orders_service.CreateOrder(SaleRequest(user, 100)));
+    for (int i = 0; i < kSalesEach; ++i)
+      note(store.orders_service.CreateOrder(SaleRequest(user, 100)));
   };
   std::thread a(seller, kKasir), b(seller, kAdmin);
   a.join();

@@ -52,8 +52,8 @@ class MethodRegistry {
   static Result<Json> Invoke(const std::string& name, const Json& args, F&& call) {
     if (!args.is_array() || args.size() != sizeof...(A)) {
       size_t given = args.is_array() ? args.size() : 0;
-      return Status::Error("received " + std::to_string(given) + " arguments to method '" +
-                           name + "', expected " + std::to_string(sizeof...(A)));
+      return Status::Error("received " + std::to_string(given) + " arguments to method '" + name +
+                           "', expected " + std::to_string(sizeof...(A)));
     }
     std::tuple<A...> values{};
     Status decoded = DecodeAll(args, values, std::index_sequence_for<A...>{});

@@ -25,9 +25,7 @@ class Status {
   }
   // Returns a copy whose text is `prefix` followed by this error's text, the
   // house style for wrapped errors ("gagal membuka printer 'X': <reason>").
-  Status Wrap(const std::string& prefix) const {
-    return ok() ? *this : Error(prefix + *message_);
-  }
+  Status Wrap(const std::string& prefix) const { return ok() ? *this : Error(prefix + *message_); }
 
  private:
   explicit Status(std::string message) : message_(std::move(message)) {}
@@ -38,7 +36,7 @@ class Status {
 template <class T>
 class Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : value_(std::move(value)) {}         // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {  // NOLINT
     if (status_.ok()) status_ = Status::Error("internal error: empty result");
   }
@@ -60,8 +58,8 @@ class Result {
 }  // namespace dagamora
 
 // Returns early from the enclosing function when `expr` (a Status) is an error.
-#define RETURN_IF_ERROR(expr)                   \
-  do {                                          \
-    ::dagamora::Status status_macro_ = (expr);  \
+#define RETURN_IF_ERROR(expr)                      \
+  do {                                             \
+    ::dagamora::Status status_macro_ = (expr);     \
     if (!status_macro_.ok()) return status_macro_; \
   } while (0)

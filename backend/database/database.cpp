@@ -119,8 +119,9 @@ Result<sqlite3*> Database::Acquire() {
     }
   }
   sqlite3* conn = nullptr;
-  int rc = sqlite3_open_v2(path_.c_str(), &conn,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &conn,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     Status error = conn ? SqliteError(conn) : Status::Error(sqlite3_errstr(rc));
     sqlite3_close_v2(conn);
@@ -147,7 +148,8 @@ void Database::Release(sqlite3* conn) {
 }
 
 template <class F>
-auto Database::WithConnection(Transaction* tx, F&& f) -> decltype(f(static_cast<sqlite3*>(nullptr))) {
+auto Database::WithConnection(Transaction* tx, F&& f)
+    -> decltype(f(static_cast<sqlite3*>(nullptr))) {
   if (tx != nullptr) return f(tx->connection());
   Result<sqlite3*> conn = Acquire();
   if (!conn.ok()) return conn.status();

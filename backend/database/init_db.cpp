@@ -73,9 +73,9 @@ void RebuildProductsWithoutCategory(Database& db) {
 // line without a product must be possible.
 void RebuildOrderItemsWithOptionalProduct(Database& db) {
   std::string sql;
-  Status read = db.QueryRow(nullptr,
-                            "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
-                            {"order_items"}, [&](Row& row) { sql = row.Text(0); });
+  Status read =
+      db.QueryRow(nullptr, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?",
+                  {"order_items"}, [&](Row& row) { sql = row.Text(0); });
   if (!read.ok() || sql.empty()) return;
   if (sql.find("FOREIGN KEY (product_id)") == std::string::npos &&
       sql.find("product_id INTEGER NOT NULL") == std::string::npos) {
@@ -84,10 +84,9 @@ void RebuildOrderItemsWithOptionalProduct(Database& db) {
   std::vector<TableColumn> columns = ReadColumns(db, "order_items");
   if (!db.Exec(nullptr, "ALTER TABLE order_items RENAME TO order_items_old").ok()) return;
   if (!db.Exec(nullptr, schema::kCreateOrderItemsFinal).ok()) return;
-  std::string list =
-      CopyableColumns({"id", "order_id", "product_id", "product_name", "quantity", "price",
-                       "discount", "total", "created_at", "updated_at"},
-                      columns);
+  std::string list = CopyableColumns({"id", "order_id", "product_id", "product_name", "quantity",
+                                      "price", "discount", "total", "created_at", "updated_at"},
+                                     columns);
   bool copied = db.Exec(nullptr, "INSERT INTO order_items (" + list + ") SELECT " + list +
                                      " FROM order_items_old")
                     .ok();
@@ -96,8 +95,7 @@ void RebuildOrderItemsWithOptionalProduct(Database& db) {
 
 int64_t CountRows(Database& db, const std::string& table) {
   int64_t count = -1;
-  db.QueryRow(nullptr, "SELECT COUNT(*) FROM " + table, {},
-              [&](Row& row) { count = row.Int(0); });
+  db.QueryRow(nullptr, "SELECT COUNT(*) FROM " + table, {}, [&](Row& row) { count = row.Int(0); });
   return count;
 }
 
@@ -110,7 +108,8 @@ Status WriteInitialPasswords(const std::string& path, const std::string& admin,
   std::string text =
       "Dagamora Desktop: initial passwords of the local accounts.\n"
       "Sign in, change both passwords, then delete this file.\n\n"
-      "admin: " + admin + "\nkasir: " + kasir + "\n";
+      "admin: " +
+      admin + "\nkasir: " + kasir + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
             ::fsync(fd) == 0;
   int saved = errno;

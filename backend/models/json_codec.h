@@ -47,7 +47,7 @@ template <class T, class = void>
 struct IsRecord : std::false_type {};
 template <class T>
 struct IsRecord<T, std::void_t<decltype(T::Fields(std::declval<T&>(),
-                                                   std::declval<void (*)(const char*, int&)>()))>>
+                                                  std::declval<void (*)(const char*, int&)>()))>>
     : std::true_type {};
 
 template <class T>

@@ -41,9 +41,9 @@ Result<int64_t> OrderRepository::WriteSale(Transaction* tx, const Order& order,
     if (item.product_id != 0) {
       // Stock may go below zero: the sale happened at the counter whatever
       // the books said.
-      Result<int64_t> stock = db_->Exec(
-          tx, "UPDATE products SET shelf_stock = shelf_stock - ? WHERE id = ?",
-          {item.quantity, item.product_id});
+      Result<int64_t> stock =
+          db_->Exec(tx, "UPDATE products SET shelf_stock = shelf_stock - ? WHERE id = ?",
+                    {item.quantity, item.product_id});
       if (!stock.ok()) return stock.status();
     }
     Result<int64_t> movement = db_->Exec(
@@ -111,25 +111,25 @@ Result<std::vector<DetailedOrder>> OrderRepository::GetOrdersWithItems() {
   if (!tx.ok()) return tx.status();
 
   std::vector<DetailedOrder> orders;
-  RETURN_IF_ERROR(db_->Query(
-      &*tx,
-      "SELECT o.id, o.user_id, u.username, o.total_amount, o.tax_amount, o.discount, "
-      "o.final_amount, o.created_at, p.payment_method FROM orders o "
-      "JOIN users u ON u.id = o.user_id JOIN payments p ON p.order_id = o.id "
-      "ORDER BY o.id DESC",
-      {}, [&](Row& row) {
-        DetailedOrder o;
-        o.id = row.Int(0);
-        o.user_id = row.Int(1);
-        o.username = row.Text(2);
-        o.total_amount = row.Real(3);
-        o.tax_amount = row.Real(4);
-        o.discount = row.Real(5);
-        o.final_amount = row.Real(6);
-        o.created_at = row.Text(7);
-        o.payment_method = row.Text(8);
-        orders.push_back(std::move(o));
-      }));
+  RETURN_IF_ERROR(
+      db_->Query(&*tx,
+                 "SELECT o.id, o.user_id, u.username, o.total_amount, o.tax_amount, o.discount, "
+                 "o.final_amount, o.created_at, p.payment_method FROM orders o "
+                 "JOIN users u ON u.id = o.user_id JOIN payments p ON p.order_id = o.id "
+                 "ORDER BY o.id DESC",
+                 {}, [&](Row& row) {
+                   DetailedOrder o;
+                   o.id = row.Int(0);
+                   o.user_id = row.Int(1);
+                   o.username = row.Text(2);
+                   o.total_amount = row.Real(3);
+                   o.tax_amount = row.Real(4);
+                   o.discount = row.Real(5);
+                   o.final_amount = row.Real(6);
+                   o.created_at = row.Text(7);
+                   o.payment_method = row.Text(8);
+                   orders.push_back(std::move(o));
+                 }));
 
   // An order joined with two payment rows is listed twice, right after each
   // other; the lines go to the first and are copied to the repeat below.
@@ -138,22 +138,22 @@ Result<std::vector<DetailedOrder>> OrderRepository::GetOrdersWithItems() {
   for (size_t i = orders.size(); i-- > 0;) position[orders[i].id] = i;
 
   // Table order (no sort); lines of one order come in the order stored.
-  RETURN_IF_ERROR(db_->Query(
-      &*tx,
-      "SELECT order_id, IFNULL(product_id, 0), product_name, quantity, price, "
-      "IFNULL(discount, 0), total FROM order_items ORDER BY id",
-      {}, [&](Row& row) {
-        auto found = position.find(row.Int(0));
-        if (found == position.end()) return;  // an order that is not listed
-        OrderItem item;
-        item.product_id = static_cast<uint64_t>(row.Int(1));
-        item.product_name = row.Text(2);
-        item.quantity = row.Int(3);
-        item.price = row.Real(4);
-        item.discount = row.Real(5);
-        item.total = row.Real(6);
-        orders[found->second].items.push_back(std::move(item));
-      }));
+  RETURN_IF_ERROR(
+      db_->Query(&*tx,
+                 "SELECT order_id, IFNULL(product_id, 0), product_name, quantity, price, "
+                 "IFNULL(discount, 0), total FROM order_items ORDER BY id",
+                 {}, [&](Row& row) {
+                   auto found = position.find(row.Int(0));
+                   if (found == position.end()) return;  // an order that is not listed
+                   OrderItem item;
+                   item.product_id = static_cast<uint64_t>(row.Int(1));
+                   item.product_name = row.Text(2);
+                   item.quantity = row.Int(3);
+                   item.price = row.Real(4);
+                   item.discount = row.Real(5);
+                   item.total = row.Real(6);
+                   orders[found->second].items.push_back(std::move(item));
+                 }));
   for (size_t i = 1; i < orders.size(); ++i) {
     if (orders[i].id == orders[i - 1].id) orders[i].items = orders[i - 1].items;
   }

@@ -59,11 +59,11 @@ Result<CashierSession> SessionRepository::GetSession(int64_t id, Transaction* tx
 }
 
 Status SessionRepository::OpenSession(CashierSession& session, Transaction* tx) {
-  Result<int64_t> id = db_->Insert(
-      tx,
-      "INSERT INTO cashier_sessions (user_id, status, start_amount, start_denoms) "
-      "VALUES (?, 'OPEN', ?, ?)",
-      {session.user_id, session.start_amount, session.start_denoms});
+  Result<int64_t> id =
+      db_->Insert(tx,
+                  "INSERT INTO cashier_sessions (user_id, status, start_amount, start_denoms) "
+                  "VALUES (?, 'OPEN', ?, ?)",
+                  {session.user_id, session.start_amount, session.start_denoms});
   if (!id.ok()) return id.status();
   session.id = *id;
   return Status::Ok();

@@ -36,9 +36,9 @@ Status SettingRepository::Update(Setting s, Transaction* tx) {
              "tax_rate = ?, tax_type = ?, receipt_text = ?, printer_name = ?, "
              "refresh_interval_sec = ?, print_session_slip = ?, bridge_token = ?, "
              "bridge_port = ?, allowed_origins = ? WHERE id = ?",
-             {s.store_name, s.store_address, s.store_phone, s.tax_rate, s.tax_type,
-              s.receipt_text, s.printer_name, s.refresh_interval_sec, s.print_session_slip,
-              s.bridge_token, s.bridge_port, s.allowed_origins, s.id})
+             {s.store_name, s.store_address, s.store_phone, s.tax_rate, s.tax_type, s.receipt_text,
+              s.printer_name, s.refresh_interval_sec, s.print_session_slip, s.bridge_token,
+              s.bridge_port, s.allowed_origins, s.id})
       .status();
 }
 

@@ -16,7 +16,8 @@ User ReadUser(Row& row) {
 
 Result<User> UserRepository::FindByUsername(const std::string& username, Transaction* tx) {
   User user;
-  RETURN_IF_ERROR(db_->QueryRow(tx, "SELECT id, username, password, role FROM users WHERE username = ?",
+  RETURN_IF_ERROR(db_->QueryRow(tx,
+                                "SELECT id, username, password, role FROM users WHERE username = ?",
                                 {username}, [&](Row& row) { user = ReadUser(row); }));
   return user;
 }
@@ -36,19 +37,22 @@ Result<std::vector<User>> UserRepository::GetAllUsers(Transaction* tx) {
 }
 
 Status UserRepository::Create(const User& user, Transaction* tx) {
-  return db_->Exec(tx, "INSERT INTO users (username, password, role) VALUES (?, ?, ?)",
-                   {user.username, user.password, user.role})
+  return db_
+      ->Exec(tx, "INSERT INTO users (username, password, role) VALUES (?, ?, ?)",
+             {user.username, user.password, user.role})
       .status();
 }
 
 Status UserRepository::Update(const User& user, Transaction* tx) {
   if (!user.password.empty()) {
-    return db_->Exec(tx, "UPDATE users SET username = ?, password = ?, role = ? WHERE id = ?",
-                     {user.username, user.password, user.role, user.id})
+    return db_
+        ->Exec(tx, "UPDATE users SET username = ?, password = ?, role = ? WHERE id = ?",
+               {user.username, user.password, user.role, user.id})
         .status();
   }
-  return db_->Exec(tx, "UPDATE users SET username = ?, role = ? WHERE id = ?",
-                   {user.username, user.role, user.id})
+  return db_
+      ->Exec(tx, "UPDATE users SET username = ?, role = ? WHERE id = ?",
+             {user.username, user.role, user.id})
       .status();
 }
 

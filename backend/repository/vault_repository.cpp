@@ -23,10 +23,11 @@ Status VaultRepository::UpdateVault(Transaction* tx, double balance) {
 
 Status VaultRepository::RecordTransaction(Transaction* tx, const VaultTransaction& entry) {
   return db_
-      ->Exec(tx,
-             "INSERT INTO vault_transactions (type, amount, balance_after, description, created_by) "
-             "VALUES (?, ?, ?, ?, ?)",
-             {entry.type, entry.amount, entry.balance_after, entry.description, entry.created_by})
+      ->Exec(
+          tx,
+          "INSERT INTO vault_transactions (type, amount, balance_after, description, created_by) "
+          "VALUES (?, ?, ?, ?, ?)",
+          {entry.type, entry.amount, entry.balance_after, entry.description, entry.created_by})
       .status();
 }
 

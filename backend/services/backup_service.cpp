@@ -56,8 +56,9 @@ Status BackupService::CopyFile(const std::string& source, const std::string& tar
   // A writer holding the lock past the busy timeout is retried for a while
   // longer, but not for ever.
   int rc;
-  for (int tries = 0; ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY ||
-                       rc == SQLITE_LOCKED) && tries < 100;
+  for (int tries = 0;
+       ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+       tries < 100;
        ++tries) {
     sqlite3_sleep(100);
   }
@@ -89,7 +90,8 @@ Status BackupService::PerformBackup() {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-  std::string target = (fs::path(backup_dir_) / ("pos_backup_" + std::string(stamp) + ".db")).string();
+  std::string target =
+      (fs::path(backup_dir_) / ("pos_backup_" + std::string(stamp) + ".db")).string();
 
   Status copied = CopyFile(db_path_, target);
   if (!copied.ok()) return copied.Wrap("gagal menyalin file database: ");

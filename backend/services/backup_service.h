@@ -22,8 +22,9 @@ class BackupService {
  public:
   using Clock = std::function<std::time_t()>;
 
-  BackupService(std::string db_path, std::string backup_dir, int max_backups,
-                Clock clock = [] { return std::time(nullptr); })
+  BackupService(
+      std::string db_path, std::string backup_dir, int max_backups,
+      Clock clock = [] { return std::time(nullptr); })
       : db_path_(std::move(db_path)),
         backup_dir_(std::move(backup_dir)),
         max_backups_(max_backups),

@@ -37,7 +37,8 @@ std::vector<std::string> ParseWebOrigins(std::string_view list) {
     size_t end = list.find_first_of(",;", start);
     if (end == std::string_view::npos) end = list.size();
     std::string_view entry = list.substr(start, end - start);
-    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+      entry.remove_prefix(1);
     while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t' || entry.back() == '/')) {
       entry.remove_suffix(1);
     }
@@ -47,6 +48,8 @@ std::vector<std::string> ParseWebOrigins(std::string_view list) {
   return origins;
 }
 
-std::vector<std::string> DefaultTrustedWebOrigins() { return ParseWebOrigins(DAGAMORA_WEB_ORIGINS); }
+std::vector<std::string> DefaultTrustedWebOrigins() {
+  return ParseWebOrigins(DAGAMORA_WEB_ORIGINS);
+}
 
 }  // namespace dagamora

@@ -90,7 +90,7 @@ std::string ForLog(std::string_view text) {
 // "[::ffff:127.0.0.1]:50412").
 std::string RemoteAddress(const Request& req) {
   std::string host = req.remote_addr.find(':') != std::string::npos ? "[" + req.remote_addr + "]"
-                                                                      : req.remote_addr;
+                                                                    : req.remote_addr;
   return host + ":" + std::to_string(req.remote_port);
 }
 
@@ -102,7 +102,8 @@ std::string RemoteAddress(const Request& req) {
 bool IsLoopback(std::string_view remote) {
   size_t colon = remote.rfind(':');
   if (colon != std::string_view::npos) remote = remote.substr(0, colon);
-  while (!remote.empty() && (remote.front() == '[' || remote.front() == ']')) remote.remove_prefix(1);
+  while (!remote.empty() && (remote.front() == '[' || remote.front() == ']'))
+    remote.remove_prefix(1);
   while (!remote.empty() && (remote.back() == '[' || remote.back() == ']')) remote.remove_suffix(1);
   return remote == "127.0.0.1" || remote == "::1" || remote == "::ffff:127.0.0.1";
 }

@@ -100,6 +100,8 @@ Result<PaymentCounts> OrderService::GetDailyPaymentCounts() {
   return orders_.GetDailyPaymentCounts(LocalNow("%Y-%m-%d"));
 }
 
-Result<double> OrderService::GetMonthlySales() { return orders_.GetMonthlySales(LocalNow("%Y-%m")); }
+Result<double> OrderService::GetMonthlySales() {
+  return orders_.GetMonthlySales(LocalNow("%Y-%m"));
+}
 
 }  // namespace dagamora

@@ -33,8 +33,9 @@ class OrderService {
   // the host's local time zone.
   using Clock = std::function<std::time_t()>;
 
-  OrderService(OrderRepository& orders, SessionRepository& sessions, CashierRepository& cashier,
-               Clock clock = [] { return std::time(nullptr); })
+  OrderService(
+      OrderRepository& orders, SessionRepository& sessions, CashierRepository& cashier,
+      Clock clock = [] { return std::time(nullptr); })
       : orders_(orders), sessions_(sessions), cashier_(cashier), clock_(std::move(clock)) {}
 
   // Stores the sale. A blank payment method is "Cash"; only exactly "Cash"

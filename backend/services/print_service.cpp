@@ -18,7 +18,8 @@ constexpr std::string_view kOnlineHint = " (Pastikan printer ONLINE)";
 Status PrintService::PrintOn(const std::string& printer_name, std::string_view open_hint,
                              const std::string& document_name,
                              const std::function<std::string(const std::tm&)>& compose) const {
-  Result<std::unique_ptr<PrinterHandle>> printer = OpenPrinterByName(spooler_, printer_name, open_hint);
+  Result<std::unique_ptr<PrinterHandle>> printer =
+      OpenPrinterByName(spooler_, printer_name, open_hint);
   if (!printer.ok()) return printer.status();
   std::string bytes = compose(clock_());
   return RunRawJob(std::move(*printer), document_name, bytes, StartErrors::kWrapped);
@@ -41,17 +42,15 @@ Status PrintService::PrintReceiptThermal(const Order& order, const PrintHeader& 
 Status PrintService::PrintSessionOpenReceipt(const SessionOpenPrintRequest& request,
                                              const PrintHeader& header,
                                              const std::string& printer_name) const {
-  return PrintOn(printer_name, "", "SessionOpen", [&](const std::tm& now) {
-    return ComposeSessionOpenSlip(request, header, now);
-  });
+  return PrintOn(printer_name, "", "SessionOpen",
+                 [&](const std::tm& now) { return ComposeSessionOpenSlip(request, header, now); });
 }
 
 Status PrintService::PrintSessionCloseReceipt(const SessionClosePrintRequest& request,
                                               const PrintHeader& header,
                                               const std::string& printer_name) const {
-  return PrintOn(printer_name, "", "SessionClose", [&](const std::tm& now) {
-    return ComposeSessionCloseSlip(request, header, now);
-  });
+  return PrintOn(printer_name, "", "SessionClose",
+                 [&](const std::tm& now) { return ComposeSessionCloseSlip(request, header, now); });
 }
 
 Result<std::vector<std::string>> PrintService::ListPrinters() const {

@@ -13,5 +13,4 @@ PrintSettings PrintSettingsFrom(const Result<Setting>& settings) {
   return out;
 }
 
-
 }  // namespace dagamora

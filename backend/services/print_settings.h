@@ -12,10 +12,10 @@
 namespace dagamora {
 
 struct PrintSettings {
-  bool read = false;            // false: the settings could not be read
-  PrintHeader header;           // store name, address, phone
-  std::string printer_name;     // blank: auto-detect
-  std::string receipt_text;     // blank: the default footer
+  bool read = false;         // false: the settings could not be read
+  PrintHeader header;        // store name, address, phone
+  std::string printer_name;  // blank: auto-detect
+  std::string receipt_text;  // blank: the default footer
   bool print_session_slip = true;
 };
 
@@ -23,6 +23,5 @@ struct PrintSettings {
 // empty, so a sale is still printed: on the auto-detected printer, with a
 // blank store line and the default footer.
 PrintSettings PrintSettingsFrom(const Result<Setting>& settings);
-
 
 }  // namespace dagamora

@@ -10,8 +10,8 @@ namespace {
 
 // Words found in the names of receipt printers and their drivers.
 constexpr std::array<std::string_view, 18> kThermalKeywords = {
-    "thermal", "pos-",    "pos58",   "pos80",  "receipt", "printer", "epson",  "xprinter", "gprinter",
-    "bixolon", "citizen", "star",    "rongta", "zjiang",  "beiyang", "winpal", "58mm",     "80mm",
+    "thermal", "pos-",    "pos58", "pos80",  "receipt", "printer", "epson",  "xprinter", "gprinter",
+    "bixolon", "citizen", "star",  "rongta", "zjiang",  "beiyang", "winpal", "58mm",     "80mm",
 };
 
 bool LooksThermal(const std::string& name) {

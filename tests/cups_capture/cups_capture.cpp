@@ -21,10 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/support/private_cupsd.h"
 
@@ -72,7 +71,7 @@ void Answer(const nlohmann::json& answer) {
 
 int main(int argc, char** argv) {
   using dagamora::testing::PrivateCupsd;
-  struct sigaction stop{};
+  struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGINT, &stop, nullptr);

@@ -73,8 +73,8 @@ Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::Start() {
   const std::string& d = cupsd->dir_;
   // lp (backends) must reach the spool files and the capture folder.
   chmod(d.c_str(), 0755);
-  for (const char* sub : {"etc", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend",
-                          "capture"}) {
+  for (const char* sub :
+       {"etc", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend", "capture"}) {
     fs::create_directories(d + "/" + sub);
     chmod((d + "/" + sub).c_str(), 0755);
   }
@@ -96,27 +96,49 @@ Result<std::unique_ptr<PrivateCupsd>> PrivateCupsd::Start() {
 
   cupsd->socket_ = d + "/cups.sock";
   RETURN_IF_ERROR(WriteFile(d + "/cups-files.conf",
-                            "ServerRoot " + d + "/etc\n"
-                            "ServerBin " + d + "/bin\n"
-                            "RequestRoot " + d + "/spool\n"
-                            "TempDir " + d + "/spool/tmp\n"
-                            "CacheDir " + d + "/cache\n"
-                            "StateDir " + d + "/state\n"
-                            "ServerKeychain " + d + "/etc/ssl\n"
-                            "Printcap " + d + "/printcap\n"
-                            "AccessLog " + d + "/log/access_log\n"
-                            "ErrorLog " + d + "/log/error_log\n"
-                            "PageLog " + d + "/log/page_log\n"
-                            "User lp\nGroup lp\nSystemGroup root\nFileDevice No\n"));
-  RETURN_IF_ERROR(WriteFile(d + "/cupsd.conf",
-                            "Listen " + cupsd->socket_ + "\n"
-                            "LogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
-                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                            "<Policy default>\n"
-                            "  JobPrivateAccess all\n  JobPrivateValues none\n"
-                            "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
-                            "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                            "</Policy>\n"));
+                            "ServerRoot " + d +
+                                "/etc\n"
+                                "ServerBin " +
+                                d +
+                                "/bin\n"
+                                "RequestRoot " +
+                                d +
+                                "/spool\n"
+                                "TempDir " +
+                                d +
+                                "/spool/tmp\n"
+                                "CacheDir " +
+                                d +
+                                "/cache\n"
+                                "StateDir " +
+                                d +
+                                "/state\n"
+                                "ServerKeychain " +
+                                d +
+                                "/etc/ssl\n"
+                                "Printcap " +
+                                d +
+                                "/printcap\n"
+                                "AccessLog " +
+                                d +
+                                "/log/access_log\n"
+                                "ErrorLog " +
+                                d +
+                                "/log/error_log\n"
+                                "PageLog " +
+                                d +
+                                "/log/page_log\n"
+                                "User lp\nGroup lp\nSystemGroup root\nFileDevice No\n"));
+  RETURN_IF_ERROR(WriteFile(
+      d + "/cupsd.conf", "Listen " + cupsd->socket_ +
+                             "\n"
+                             "LogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n"
+                             "  JobPrivateAccess all\n  JobPrivateValues none\n"
+                             "  SubscriptionPrivateAccess all\n  SubscriptionPrivateValues none\n"
+                             "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
+                             "</Policy>\n"));
 
   // Everything libcups does in this process, and the tools we run, go to
   // this scheduler.

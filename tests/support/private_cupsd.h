@@ -39,7 +39,7 @@ class PrivateCupsd {
     int job_id = 0;
     std::string title;          // the job's title as CUPS lists it
     std::string backend_title;  // the title the backend was handed
-    std::string bytes;  // the job's data as the printer would receive it
+    std::string bytes;          // the job's data as the printer would receive it
   };
   // Waits until the backend has stored job `job_id` and CUPS reports the job
   // completed, then returns what was captured.

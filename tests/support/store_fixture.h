@@ -47,8 +47,8 @@ inline std::shared_ptr<Database> FreshDatabase(const TempDir& dir) {
 
 struct Store {
   explicit Store(OrderService::Clock clock = [] { return std::time(nullptr); })
-      : orders_service(order_repository, session_repository, cashier_repository,
-                       std::move(clock)) {}
+      : orders_service(order_repository, session_repository, cashier_repository, std::move(clock)) {
+  }
 
   TempDir dir;
   std::shared_ptr<Database> db = FreshDatabase(dir);
@@ -85,9 +85,9 @@ struct Store {
     sqlite3* conn = nullptr;
     EXPECT_EQ(sqlite3_open_v2(path().c_str(), &conn, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string out;
-    for (const char* table : {"orders", "order_items", "payments", "stock_mutations", "products",
-                              "cashier_sessions", "cashier_transactions", "vault",
-                              "vault_transactions"}) {
+    for (const char* table :
+         {"orders", "order_items", "payments", "stock_mutations", "products", "cashier_sessions",
+          "cashier_transactions", "vault", "vault_transactions"}) {
       out += std::string("[") + table + "]\n";
       sqlite3_stmt* stmt = nullptr;
       std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY id";

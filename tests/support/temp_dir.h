@@ -10,7 +10,8 @@ namespace dagamora::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dagamora-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dagamora-test-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~TempDir() {

@@ -10,7 +10,8 @@ class MemorySpooler::Handle : public PrinterHandle {
       : spooler_(spooler), printer_(std::move(printer)) {}
 
   Status StartDocument(const std::string& document_name) override {
-    RETURN_IF_ERROR(spooler_->Step(SpoolStep::kStartDocument, "StartDocument(" + document_name + ")"));
+    RETURN_IF_ERROR(
+        spooler_->Step(SpoolStep::kStartDocument, "StartDocument(" + document_name + ")"));
     std::lock_guard<std::mutex> lock(spooler_->mu_);
     job_ = spooler_->jobs_.size();
     spooler_->jobs_.push_back(Job{printer_, document_name, "", false, false});
@@ -20,7 +21,8 @@ class MemorySpooler::Handle : public PrinterHandle {
   Status StartPage() override { return spooler_->Step(SpoolStep::kStartPage, "StartPage"); }
 
   Status Write(std::string_view bytes) override {
-    RETURN_IF_ERROR(spooler_->Step(SpoolStep::kWrite, "Write(" + std::to_string(bytes.size()) + ")"));
+    RETURN_IF_ERROR(
+        spooler_->Step(SpoolStep::kWrite, "Write(" + std::to_string(bytes.size()) + ")"));
     std::lock_guard<std::mutex> lock(spooler_->mu_);
     if (job_) spooler_->jobs_[*job_].bytes.append(bytes);
     return Status::Ok();

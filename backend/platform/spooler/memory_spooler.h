@@ -33,9 +33,9 @@ class MemorySpooler : public Spooler {
   struct Job {
     std::string printer;
     std::string document;
-    std::string bytes;      // everything written, in order
+    std::string bytes;  // everything written, in order
     bool page_ended = false;
-    bool ended = false;     // EndDocument was called
+    bool ended = false;  // EndDocument was called
   };
 
   void SetPrinters(std::vector<std::string> names);

@@ -43,7 +43,8 @@ void Serve(const std::string& host, const httplib::Request& request, httplib::Re
   }
   response.set_header("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
   response.set_header("X-Content-Type-Options", "nosniff");
-  response.set_content(asset->bytes.data(), asset->bytes.size(), std::string(asset->mime_type).c_str());
+  response.set_content(asset->bytes.data(), asset->bytes.size(),
+                       std::string(asset->mime_type).c_str());
 }
 
 // Like httplib's default but without SO_REUSEPORT, which would let a second

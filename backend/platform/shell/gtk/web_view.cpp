@@ -44,8 +44,8 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
     return FALSE;
   }
   const auto& origin = *static_cast<const std::string*>(origin_ptr);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && StaysInWindow(uri, origin)) {
     webkit_policy_decision_use(decision);
@@ -96,7 +96,8 @@ WebKitSettings* CreateSettings() {
   // three processes and paints sooner (measured with bench/window_bench.py);
   // a form-based till interface shows no difference. One cost: WebKit 2.50's
   // WebDriver screenshot never answers in this mode (tests read the screen).
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   return settings;
@@ -127,9 +128,11 @@ WebKitWebView* CreateWebView(const std::string& origin, const Rgba& background,
   webkit_web_view_set_background_color(view, &colour);
 
   static const std::string* kOrigin = new std::string(origin);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), const_cast<std::string*>(kOrigin));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy),
+                   const_cast<std::string*>(kOrigin));
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), nullptr);
-  if (automated) g_signal_connect(context, "automation-started", G_CALLBACK(OnAutomationStarted), view);
+  if (automated)
+    g_signal_connect(context, "automation-started", G_CALLBACK(OnAutomationStarted), view);
   bridge->Attach(view);
   return view;
 }

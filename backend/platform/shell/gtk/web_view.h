@@ -19,7 +19,6 @@ namespace dagamora::gtk_shell {
 // When WEBKIT_INSPECTOR_SERVER is set (WebKitWebDriver starts us), the view is
 // created for automation and handed to the driver's session.
 // The returned view is floating, as from webkit_web_view_new().
-WebKitWebView* CreateWebView(const std::string& origin, const Rgba& background,
-                             PageBridge* bridge);
+WebKitWebView* CreateWebView(const std::string& origin, const Rgba& background, PageBridge* bridge);
 
 }  // namespace dagamora::gtk_shell
