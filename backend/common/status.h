@@ -11,13 +11,34 @@
 
 namespace dagamora {
 
+// What kind of failure a Status is, for callers that answer over HTTP. The
+// host only reads the text; errors made without a code are kUnknown.
+enum class StatusCode {
+  kOk,
+  kUnknown,
+  kInvalid,          // the input breaks a rule (422)
+  kUnauthenticated,  // no longer signed in, or wrong credentials (401)
+  kForbidden,        // signed in, but not allowed (403)
+  kNotFound,         // absent, or another store's (404)
+  kConflict,         // clashes with the stored state (409)
+  kTooManyRequests,  // throttled (429)
+  kNeedsSetup,       // the store has not finished its setup (404)
+  kAborted,          // a transaction lost a race with another; run it again
+};
+
 class Status {
  public:
   Status() = default;  // success
   static Status Ok() { return Status(); }
-  static Status Error(std::string message) { return Status(std::move(message)); }
+  static Status Error(std::string message) {
+    return Status(StatusCode::kUnknown, std::move(message));
+  }
+  static Status Error(StatusCode code, std::string message) {
+    return Status(code, std::move(message));
+  }
 
   bool ok() const { return !message_.has_value(); }
+  StatusCode code() const { return code_; }
   // Empty for success.
   const std::string& message() const {
     static const std::string kEmpty;
@@ -25,10 +46,13 @@ class Status {
   }
   // Returns a copy whose text is `prefix` followed by this error's text, the
   // house style for wrapped errors ("gagal membuka printer 'X': <reason>").
-  Status Wrap(const std::string& prefix) const { return ok() ? *this : Error(prefix + *message_); }
+  Status Wrap(const std::string& prefix) const {
+    return ok() ? *this : Error(code_, prefix + *message_);
+  }
 
  private:
-  explicit Status(std::string message) : message_(std::move(message)) {}
+  Status(StatusCode code, std::string message) : code_(code), message_(std::move(message)) {}
+  StatusCode code_ = StatusCode::kOk;
   std::optional<std::string> message_;
 };
 
