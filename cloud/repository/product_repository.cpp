@@ -1,0 +1,104 @@
+#include "cloud/repository/product_repository.h"
+
+namespace dagamora::cloud::product_repository {
+namespace {
+
+constexpr const char* kColumns =
+    "id, barcode, name, cost_price, selling_price, shelf_stock, warehouse_stock, created_at, "
+    "updated_at";
+
+Product Read(const Rows& rows, size_t r) {
+  Product p;
+  p.id = rows.Int(r, 0);
+  p.barcode = rows.Text(r, 1);
+  p.name = rows.Text(r, 2);
+  p.cost_price = rows.Int(r, 3);
+  p.selling_price = rows.Int(r, 4);
+  p.shelf_stock = rows.Int(r, 5);
+  p.warehouse_stock = rows.Int(r, 6);
+  p.created_at = rows.Int(r, 7);
+  p.updated_at = rows.Int(r, 8);
+  return p;
+}
+
+Result<Product> ReadOne(Result<Rows> rows) {
+  if (!rows.ok()) return rows.status();
+  return Read(*rows, 0);
+}
+
+constexpr const char* kMissing = "Produk tidak ditemukan";
+
+}  // namespace
+
+Result<std::vector<Product>> List(Transaction& tx, int64_t tenant_id) {
+  Result<Rows> rows = tx.Query(std::string("SELECT ") + kColumns +
+                                   " FROM products WHERE tenant_id = $1 AND deleted = 0 "
+                                   "ORDER BY name, id",
+                               {tenant_id});
+  if (!rows.ok()) return rows.status();
+  std::vector<Product> products;
+  products.reserve(rows->size());
+  for (size_t r = 0; r < rows->size(); ++r) products.push_back(Read(*rows, r));
+  return products;
+}
+
+Result<Product> Get(Transaction& tx, int64_t tenant_id, int64_t product_id) {
+  return ReadOne(tx.QueryOne(std::string("SELECT ") + kColumns +
+                                 " FROM products WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
+                             {tenant_id, product_id}, kMissing));
+}
+
+Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product_id) {
+  // A no-op UPDATE takes the row lock on both engines (SQLite has no FOR UPDATE).
+  return ReadOne(tx.QueryOne(std::string("UPDATE products SET updated_at = updated_at "
+                                         "WHERE tenant_id = $1 AND id = $2 AND deleted = 0 "
+                                         "RETURNING ") +
+                                 kColumns,
+                             {tenant_id, product_id}, kMissing));
+}
+
+Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
+  return tx.Insert(
+      "INSERT INTO products (tenant_id, barcode, name, cost_price, selling_price, shelf_stock, "
+      "warehouse_stock, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) "
+      "RETURNING id",
+      {tenant_id, p.barcode, p.name, p.cost_price, p.selling_price, p.shelf_stock,
+       p.warehouse_stock, now});
+}
+
+Status Update(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
+  return tx.Exec(
+      "UPDATE products SET barcode = $3, name = $4, cost_price = $5, selling_price = $6, "
+      "shelf_stock = $7, warehouse_stock = $8, updated_at = $9 "
+      "WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
+      {tenant_id, p.id, p.barcode, p.name, p.cost_price, p.selling_price, p.shelf_stock,
+       p.warehouse_stock, now});
+}
+
+Status TakeFromShelf(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t quantity,
+                     int64_t now, int64_t* changed) {
+  return tx.Exec(
+      "UPDATE products SET shelf_stock = shelf_stock - $3, updated_at = $4 "
+      "WHERE tenant_id = $1 AND id = $2 AND deleted = 0 AND shelf_stock >= $3",
+      {tenant_id, product_id, quantity, now}, changed);
+}
+
+Result<bool> HasSales(Transaction& tx, int64_t tenant_id, int64_t product_id) {
+  Result<Rows> rows =
+      tx.Query("SELECT 1 FROM order_items WHERE tenant_id = $1 AND product_id = $2 LIMIT 1",
+               {tenant_id, product_id});
+  if (!rows.ok()) return rows.status();
+  return !rows->empty();
+}
+
+Status Hide(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t now) {
+  return tx.Exec(
+      "UPDATE products SET deleted = 1, updated_at = $3 WHERE tenant_id = $1 AND id = $2",
+      {tenant_id, product_id, now});
+}
+
+Status Delete(Transaction& tx, int64_t tenant_id, int64_t product_id) {
+  return tx.Exec("DELETE FROM products WHERE tenant_id = $1 AND id = $2", {tenant_id, product_id});
+}
+
+}  // namespace dagamora::cloud::product_repository

@@ -1,0 +1,32 @@
+// A store's catalogue. Each function runs one statement in the handed
+// transaction, scoped by tenant_id. Hidden (deleted) products stay for the
+// reports and are never listed, read or sold.
+#pragma once
+
+#include <vector>
+
+#include "cloud/models/records.h"
+#include "cloud/storage/database.h"
+
+namespace dagamora::cloud::product_repository {
+
+// The visible products by name.
+Result<std::vector<Product>> List(Transaction& tx, int64_t tenant_id);
+// kNotFound when absent, hidden or another store's.
+Result<Product> Get(Transaction& tx, int64_t tenant_id, int64_t product_id);
+// Reads the product and locks its row until the transaction ends, so a
+// read-modify-write of its stock cannot interleave with another.
+Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product_id);
+// The new id; kConflict when the store has a visible product with that barcode.
+Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
+// Every field but the id; kConflict on a taken barcode.
+Status Update(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
+// Takes `quantity` off the shelf when the shelf holds it: `changed` is 1
+// then, else 0 (and nothing changes).
+Status TakeFromShelf(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t quantity,
+                     int64_t now, int64_t* changed);
+Result<bool> HasSales(Transaction& tx, int64_t tenant_id, int64_t product_id);
+Status Hide(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t now);
+Status Delete(Transaction& tx, int64_t tenant_id, int64_t product_id);
+
+}  // namespace dagamora::cloud::product_repository

@@ -1,0 +1,84 @@
+#include "cloud/services/local_time.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace dagamora::cloud {
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+constexpr int64_t kDay = 86400;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+struct Parts {
+  int year;
+  unsigned month, day, hour, minute, second;
+};
+
+Parts Split(int64_t epoch, int offset) {
+  int64_t local = epoch + offset;
+  int64_t day_number = FloorDiv(local, kDay);
+  int64_t second_of_day = local - day_number * kDay;
+  year_month_day date{sys_days{days{day_number}}};
+  return {static_cast<int>(date.year()),
+          static_cast<unsigned>(date.month()),
+          static_cast<unsigned>(date.day()),
+          static_cast<unsigned>(second_of_day / 3600),
+          static_cast<unsigned>(second_of_day % 3600 / 60),
+          static_cast<unsigned>(second_of_day % 60)};
+}
+
+int64_t EpochOf(std::chrono::year_month_day date, int offset) {
+  return static_cast<int64_t>(sys_days{date}.time_since_epoch().count()) * kDay - offset;
+}
+
+}  // namespace
+
+std::optional<int> ZoneOffset(const std::string& zone) {
+  if (zone == "Asia/Jakarta") return 7 * 3600;
+  if (zone == "Asia/Makassar") return 8 * 3600;
+  if (zone == "Asia/Jayapura") return 9 * 3600;
+  return std::nullopt;
+}
+
+int ZoneOffsetOrDefault(const std::string& zone) { return ZoneOffset(zone).value_or(7 * 3600); }
+
+std::string FormatLocal(int64_t epoch, int offset) {
+  Parts p = Split(epoch, offset);
+  char sign = offset < 0 ? '-' : '+';
+  int magnitude = offset < 0 ? -offset : offset;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02u%c%02d:%02d", p.year, p.month,
+                p.day, p.hour, p.minute, p.second, sign, magnitude / 3600, magnitude % 3600 / 60);
+  return text;
+}
+
+std::string FormatLocalPlain(int64_t epoch, int offset) {
+  Parts p = Split(epoch, offset);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", p.year, p.month, p.day, p.hour,
+                p.minute, p.second);
+  return text;
+}
+
+int64_t LocalDayStart(int64_t epoch, int offset) {
+  return FloorDiv(epoch + offset, kDay) * kDay - offset;
+}
+
+int64_t LocalMonthStart(int64_t epoch, int offset) {
+  Parts p = Split(epoch, offset);
+  using namespace std::chrono;
+  return EpochOf(year{p.year} / month{p.month} / day{1}, offset);
+}
+
+int64_t LocalNextMonthStart(int64_t epoch, int offset) {
+  Parts p = Split(epoch, offset);
+  using namespace std::chrono;
+  return EpochOf(year_month_day{year{p.year} / month{p.month} / day{1}} + months{1}, offset);
+}
+
+}  // namespace dagamora::cloud
