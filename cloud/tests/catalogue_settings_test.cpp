@@ -2,6 +2,7 @@
 // store-local time helpers.
 #include <gtest/gtest.h>
 
+#include "cloud/models/money.h"
 #include "cloud/services/barcode.h"
 #include "cloud/services/local_time.h"
 #include "cloud/tests/support/store_fixture.h"
@@ -236,6 +237,24 @@ TEST(LocalTimeTest, FixedOffsetsOfIndonesiasZones) {
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(CatalogueTest);
+
+}  // namespace
+}  // namespace dagamora::cloud
+
+namespace dagamora::cloud {
+namespace {
+
+TEST(MoneyTest, RupiahAndCountsAtTheJsonEdge) {
+  EXPECT_EQ(MoneyFromRupiah(12500.5), 1250050);
+  EXPECT_EQ(MoneyFromRupiah(0.1 + 0.2), 30);  // binary noise rounds away
+  EXPECT_EQ(MoneyFromRupiah(-3500), -350000);
+  EXPECT_EQ(MoneyFromRupiah(1e14), std::nullopt);
+  EXPECT_EQ(MoneyFromRupiah(std::nan("")), std::nullopt);
+  EXPECT_EQ(MoneyToRupiah(1250050), 12500.5);
+  EXPECT_EQ(WholeFromNumber(3), 3);
+  EXPECT_EQ(WholeFromNumber(1.5), std::nullopt);
+  EXPECT_EQ(WholeFromNumber(1e300), std::nullopt);
+}
 
 }  // namespace
 }  // namespace dagamora::cloud

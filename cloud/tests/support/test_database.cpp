@@ -63,13 +63,32 @@ class PostgresServer {
     folder_ = *folder;
     chmod(folder_.c_str(), 0755);
     RETURN_IF_ERROR(Run("chown postgres " + folder_));
-    RETURN_IF_ERROR(
-        Run(AsPostgres("initdb") + " -D " + folder_ + "/data -A trust -U postgres --no-sync"));
+    Result<std::string> cluster = TemplateCluster();
+    if (!cluster.ok()) return cluster.status();
+    RETURN_IF_ERROR(Run("runuser -u postgres -- cp -a " + *cluster + " " + folder_ + "/data"));
     // Durability is not under test: skip the syncs.
     return Run(AsPostgres("pg_ctl") + " -D " + folder_ + "/data -l " + folder_ +
                "/pg.log -w -o \"-k " + folder_ +
                " -c listen_addresses='' -c fsync=off -c synchronous_commit=off"
                " -c full_page_writes=off -c max_connections=200\" start");
+  }
+
+  // initdb takes seconds; every test binary copies one cluster made once
+  // per machine instead. It is made aside and renamed into place, so binaries
+  // started together never see half of it.
+  static Result<std::string> TemplateCluster() {
+    std::string path = std::filesystem::temp_directory_path() / "dagamora-cloud-pg15-template";
+    if (std::filesystem::exists(path + "/PG_VERSION")) return path;
+    std::string aside = path + "." + std::to_string(getpid());
+    RETURN_IF_ERROR(Run("mkdir -p " + aside + " && chown postgres " + aside));
+    RETURN_IF_ERROR(Run(AsPostgres("initdb") + " -D " + aside + " -A trust -U postgres --no-sync"));
+    std::error_code error;
+    std::filesystem::rename(aside, path, error);
+    if (error) std::filesystem::remove_all(aside);  // another binary was first
+    if (!std::filesystem::exists(path + "/PG_VERSION")) {
+      return Status::Error("no PostgreSQL template cluster at " + path);
+    }
+    return path;
   }
 
   Status status_;

@@ -1,7 +1,8 @@
 // Test databases on both engines: an SQLite file in a temporary folder, or a
 // fresh database on a private PostgreSQL server that is started once per
-// test binary (initdb into a temporary folder, run as the postgres user,
-// listening only on a Unix socket there) and stopped when the binary exits.
+// test binary (a copy of a cluster initdb made once per machine, in a
+// temporary folder, run as the postgres user, listening only on a Unix
+// socket there) and stopped when the binary exits.
 //
 // If the server cannot start, every PostgreSQL case fails with the reason;
 // none is skipped.
