@@ -47,8 +47,10 @@ Status Transaction::Begin() {
 Status Transaction::Commit() {
   if (!open_) return Status::Error("no transaction to commit");
   Status status = connection_->Exec("COMMIT", {}, nullptr);
-  // A failed COMMIT has ended the transaction on both engines.
   open_ = false;
+  // SQLite keeps a transaction whose COMMIT failed (busy) open; the
+  // connection must go back to the pool without one.
+  if (!status.ok()) connection_->Exec("ROLLBACK", {}, nullptr);
   return status;
 }
 
