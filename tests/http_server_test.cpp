@@ -290,6 +290,38 @@ TEST(HttpServerTest, ListenReportsTheSystemsReasonAndHeadAnswersWithoutBody) {
   EXPECT_EQ(next.body, "ok");
 }
 
+// Requests marked for the I/O thread are answered even while every worker is
+// busy; the rest wait for a worker.
+TEST(HttpServerTest, RequestsForTheIoThreadPassBusyWorkers) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::shared_ptr<Router> router = TestRoutes();
+  router->Add("GET", "/block", [released](const Request&) {
+    released.wait();
+    Response response;
+    response.SetContent("done", "text/plain");
+    return response;
+  });
+  Options options = TestOptions();
+  options.worker_threads = 1;
+  options.answer_on_io_thread = [](const Request& r) { return r.path == "/status"; };
+  Server server(options, [router](const Request& r) { return router->Route(r); });
+  ASSERT_TRUE(server.Listen("::", 0).ok());
+  server.Start();
+
+  int blocked = ConnectFrom("127.0.0.1", "127.0.0.1", server.port());
+  SendAll(blocked, "GET /block HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(100ms);  // the one worker now waits in /block
+  testing::HttpReply status = testing::Get(server.port(), "/status");
+  EXPECT_EQ(status.status, 200);
+  EXPECT_EQ(status.body, "ok");
+  release.set_value();
+  testing::HttpReply done = ReadReply(blocked);
+  close(blocked);
+  EXPECT_EQ(done.status, 200);
+  EXPECT_EQ(done.body, "done");
+}
+
 TEST(HttpServerTest, PreRoutingHeadersJoinTheAnswerAndAnEarlyAnswerEndsTheRequest) {
   std::shared_ptr<Router> router = TestRoutes();
   Server server(

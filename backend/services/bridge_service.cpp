@@ -189,6 +189,11 @@ void BridgeService::Start() {
   // Only the callers the access rule treats as this PC's own are spared the
   // per-machine limit.
   options.is_local = [](const std::string& host) { return IsBridgeLoopback(host); };
+  // A preflight, and /status from this PC, need neither the settings nor
+  // the printer: answered at once, they stay fast whatever the workers do.
+  options.answer_on_io_thread = [](const Request& req) {
+    return req.method == "OPTIONS" || (req.path == "/status" && IsBridgeLoopback(req.remote_host));
+  };
   options.worker_threads = kWorkerThreads;
   options.listen_backlog = kListenBacklog;
   server_ = std::make_unique<http::Server>(

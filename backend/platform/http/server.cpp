@@ -306,6 +306,9 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     bool keep_alive = message.keep_alive();
     unsigned version = message.version();
     bool head = message.method() == bhttp::verb::head;
+    if (options_.answer_on_io_thread && options_.answer_on_io_thread(*request)) {
+      return Write(server_.Answer(*request), keep_alive, version, head);
+    }
     stream_.expires_never();  // the worker's time is not the client's
     server_.workers().Post([self = shared_from_this(), request, keep_alive, version, head] {
       Response response = self->server_.Answer(*request);

@@ -61,6 +61,12 @@ struct Options {
   // Empty: the loopback addresses (127/8, ::1 and 127/8 mapped into IPv6).
   std::function<bool(const std::string& host)> is_local;
 
+  // Requests this returns true for are answered on the I/O thread itself,
+  // saving two thread hand-offs. Only for answers that never block (no
+  // database, no printer, no disk): a blocked I/O thread stalls every
+  // connection. Empty: every request goes to a worker.
+  std::function<bool(const Request&)> answer_on_io_thread;
+
   size_t io_threads = 1;
   size_t worker_threads = 4;
   int listen_backlog = 1024;
