@@ -1,6 +1,9 @@
 #include "backend/services/backup_service.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +47,10 @@ Status BackupService::CopyFile(const std::string& source, const std::string& tar
   // this one when it is opened, so it goes too.
   std::error_code ignored;
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(target + suffix, ignored);
+  // A copy holds what the store holds: only this account may read it. SQLite
+  // keeps the mode of a file that exists and gives its journal the same.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
   ConnectionGuard to;
   RETURN_IF_ERROR(OpenConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, to));
   // Full sync: the copy is on the disk when the backup reports success.
@@ -78,8 +85,9 @@ Status BackupService::CopyFile(const std::string& source, const std::string& tar
 
 Status BackupService::PerformBackup() {
   std::error_code error;
-  fs::create_directories(backup_dir_, error);
+  bool created = fs::create_directories(backup_dir_, error);
   if (error) return Status::Error("gagal membuat folder backup: " + error.message());
+  if (created) ::chmod(backup_dir_.c_str(), 0700);
 
   if (!fs::exists(db_path_, error)) {
     return Status::Error("file database tidak ditemukan: " + db_path_);
