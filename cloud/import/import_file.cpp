@@ -228,7 +228,7 @@ Result<ImportSheet> Parse(std::string_view bytes, const std::string* path,
       if (!written.ok()) return written.status();
       temp = std::move(*written);
     }
-    read = ReadXls(path != nullptr ? *path : temp->path(), rows);
+    read = ReadXls(path != nullptr ? *path : temp->path(), bytes, rows);
   } else {
     std::string_view text = bytes;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

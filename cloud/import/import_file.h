@@ -34,7 +34,8 @@
 // Whole-file errors (the Status message, in Indonesian, for the page): empty
 // file, unknown format, damaged or password-protected workbook, no header
 // with nama_barang, a missing price column, a field named twice, more than
-// kMaxImportBytes or kMaxImportRows data rows.
+// kMaxImportBytes or kMaxImportRows data rows, a legacy XLS declaring more
+// than kMaxXlsCells cells.
 //
 // Thread safety: the functions keep no state; concurrent calls are safe.
 #pragma once
@@ -54,6 +55,9 @@ inline constexpr uint64_t kMaxImportBytes = 10 * 1024 * 1024;
 inline constexpr int64_t kMaxImportRows = 20'000;  // non-empty rows after the header
 inline constexpr size_t kMaxImportColumns = 64;
 inline constexpr int kHeaderSearchRows = 10;
+// Cells a legacy XLS may declare over all its sheets (rows × columns of each
+// sheet's used range): its reader allocates them all up front.
+inline constexpr uint64_t kMaxXlsCells = 4'000'000;
 
 enum class ImportFormat { kCsv, kXlsx, kXls };
 

@@ -29,6 +29,7 @@ class RowSink {
 // `bytes` is the whole file: UTF-8 (BOM allowed) or else Windows-1252.
 Status ReadCsv(std::string_view bytes, RowSink& sink);
 Status ReadXlsx(const std::string& path, RowSink& sink);
-Status ReadXls(const std::string& path, RowSink& sink);
+// `bytes` is the same file's content, `path` where it lies for libfreexl.
+Status ReadXls(const std::string& path, std::string_view bytes, RowSink& sink);
 
 }  // namespace dagamora::cloud

@@ -8,6 +8,7 @@
 
 #include "cloud/import/import_file.h"
 #include "cloud/import/sheet_source.h"
+#include "cloud/import/xls_dimensions.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -60,7 +61,18 @@ Status Damaged(int code) {
 
 }  // namespace
 
-Status ReadXls(const std::string& path, RowSink& sink) {
+Status ReadXls(const std::string& path, std::string_view bytes, RowSink& sink) {
+  // libfreexl allocates every declared cell when it opens a file (xls_dimensions.h).
+  Result<uint64_t> declared = DeclaredXlsCells(bytes);
+  if (!declared.ok()) {
+    return Status::Error("File Excel lama (.xls) rusak atau tidak dapat dibaca: " +
+                         declared.status().message() + ". Simpan ulang sebagai .xlsx atau .csv.");
+  }
+  if (*declared > kMaxXlsCells) {
+    return Status::Error(
+        "File Excel lama (.xls) terlalu besar untuk dibaca. Simpan ulang sebagai .xlsx atau .csv, "
+        "atau bagi menjadi beberapa file.");
+  }
   Handle handle;
   int code = freexl_open(path.c_str(), handle.out());
   if (code != FREEXL_OK) return Damaged(code);

@@ -23,6 +23,10 @@ std::string Fixture(const std::string& name) {
   return std::string(DAGAMORA_SOURCE_DIR) + "/tests/fixtures/xlsx/" + name;
 }
 
+std::string OwnFixture(const std::string& name) {
+  return std::string(DAGAMORA_SOURCE_DIR) + "/cloud/tests/fixtures/" + name;
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -251,13 +255,57 @@ TEST(ImportParse, LegacyXls) {
                                "tidak boleh negatif",
                                "dilewati 1",
                            }));
+}
 
-  std::string bytes = ReadAll(Fixture("old_format.xls"));
-  Result<ImportSheet> truncated = ParseImportBytes(bytes.substr(0, bytes.size() / 2), "a.xls");
-  ASSERT_FALSE(truncated.ok());
-  EXPECT_TRUE(truncated.status().message().starts_with(
-      "File Excel lama (.xls) rusak atau tidak dapat dibaca"))
-      << truncated.status().message();
+// products.xls (fixtures/regenerate.sh): barcodes stored as numbers, amounts
+// typed as rupiah texts, and a workbook stream in the file's regular sectors.
+TEST(ImportParse, LegacyXlsWithTemplateColumns) {
+  std::string bytes = ReadAll(OwnFixture("products.xls"));
+  Result<ImportSheet> sheet = ParseImportBytes(bytes, "products.xls");
+  ASSERT_TRUE(sheet.ok()) << sheet.status().message();
+  EXPECT_EQ(sheet->format, ImportFormat::kXls);
+  ASSERT_EQ(sheet->rows.size(), 302u);
+  std::vector<std::string> lines = Lines(*sheet);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+            (std::vector<std::string>{
+                "2 Sabun Mandi Lifebuoy|8999881234567|350000|500000|10|50",
+                "3 Kopi Kapal Api|*|350000|500000|12|0",
+                "6 Produk Nomor 1|8991000000001|100100|150100|1|1",
+            }));
+  EXPECT_EQ(lines[301], "305 Produk Nomor 300|8991000000300|130000|180000|0|100");
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + 302, lines.end()),
+      (std::vector<std::string>{"4 ditolak: stok_rak: harus bilangan bulat: '2.5'", "dilewati 1"}));
+}
+
+// Damaged legacy workbooks, from both fixtures: the small one keeps its
+// workbook stream in the compound file's mini stream, the larger one in
+// regular sectors.
+TEST(ImportParse, DamagedXls) {
+  for (const std::string& path : {Fixture("old_format.xls"), OwnFixture("products.xls")}) {
+    std::string bytes = ReadAll(path);
+    // The sheet's DIMENSION record (id 0x0200, 14 bytes) made to claim 65,536
+    // rows of 256 columns: refused before libfreexl allocates them.
+    std::string huge = bytes;
+    size_t dimension = huge.find(std::string("\x00\x02\x0E\x00", 4));
+    ASSERT_NE(dimension, std::string::npos) << path;
+    huge.replace(dimension + 8, 4, std::string("\x00\x00\x01\x00", 4));  // last row + 1
+    huge.replace(dimension + 14, 2, std::string("\x00\x01", 2));         // last column + 1
+    Result<ImportSheet> declared = ParseImportBytes(huge, "a.xls");
+    ASSERT_FALSE(declared.ok()) << path;
+    EXPECT_EQ(declared.status().message(),
+              "File Excel lama (.xls) terlalu besar untuk dibaca. Simpan ulang sebagai .xlsx atau "
+              ".csv, atau bagi menjadi beberapa file.")
+        << path;
+
+    for (size_t keep : {bytes.size() / 2, bytes.size() - 512, size_t{600}}) {
+      Result<ImportSheet> truncated = ParseImportBytes(bytes.substr(0, keep), "a.xls");
+      ASSERT_FALSE(truncated.ok()) << path << " cut to " << keep;
+      EXPECT_TRUE(truncated.status().message().starts_with(
+          "File Excel lama (.xls) rusak atau tidak dapat dibaca"))
+          << path << ": " << truncated.status().message();
+    }
+  }
 }
 
 }  // namespace
