@@ -37,6 +37,11 @@
 // kMaxImportBytes or kMaxImportRows data rows, a legacy XLS declaring more
 // than kMaxXlsCells cells.
 //
+// Legacy XLS files are read by libfreexl in a forked child process with CPU
+// and memory limits (it is not safe on damaged files); a child that crashes
+// or overruns its time makes the file "rusak". Callers must not rely on
+// SIGCHLD being ignored: the child is reaped here.
+//
 // Thread safety: the functions keep no state; concurrent calls are safe.
 #pragma once
 
