@@ -12,11 +12,15 @@
 // most in the first line that holds any of them (',' on a tie). Quoted
 // fields may span lines; row numbers count lines as a spreadsheet shows them.
 //
-// Workbooks: the first sheet, in workbook order, that has a header row; the
-// header row is the first row among a sheet's first kHeaderSearchRows
-// non-empty rows with a nama_barang column (column_headers.h), so a title
-// line above the header is allowed. Columns past kMaxImportColumns are not
-// read.
+// Header: the first row among the first kHeaderSearchRows non-empty rows
+// that has a nama_barang column (column_headers.h), so a title line above it
+// is allowed. Workbooks: the first sheet, in workbook order, that has one.
+// Columns past kMaxImportColumns are not read.
+//
+// XLSX cells arrive as the texts the workbook shows (the shared reader formats
+// numbers the en-US way: "3,500", "3500.5"), read by the rules of
+// cell_values.h; so a number cell showing exactly three decimals ("3.125")
+// reads as thousands. XLS number cells keep their stored values.
 //
 // Rows after the header:
 //   - entirely empty: ignored;
@@ -39,8 +43,8 @@
 //
 // Legacy XLS files are read by libfreexl in a forked child process with CPU
 // and memory limits (it is not safe on damaged files); a child that crashes
-// or overruns its time makes the file "rusak". Callers must not rely on
-// SIGCHLD being ignored: the child is reaped here.
+// or overruns its time makes the file "rusak". The child is killed and
+// reaped before the call returns.
 //
 // Thread safety: the functions keep no state; concurrent calls are safe.
 #pragma once
