@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3 libpq-dev postgresql-15 nlohmann-json3-dev libboost1.81-dev libssl-dev libcrypt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcups2-dev cups-daemon cups-client
-  libzip-dev libexpat1-dev
+  libzip-dev libexpat1-dev libcsv-dev libfreexl-dev
   xvfb xauth dbus-x11 x11-utils fonts-dejavu-core util-linux procps curl python3 wrk
   nodejs npm chromium
 )
