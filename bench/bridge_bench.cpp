@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "backend/common/log.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/spooler/memory_spooler.h"
 #include "backend/repository/setting_repository.h"
 #include "backend/services/bridge_service.h"
 #include "backend/services/print_service.h"
 #include "backend/services/setting_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -199,7 +199,7 @@ class PlainServer {
 int Main(int seconds) {
   SetLogSink([](const std::string&) {});
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   MemorySpooler spooler;

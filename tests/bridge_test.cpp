@@ -20,7 +20,6 @@
 #include <thread>
 
 #include "backend/common/log.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/spooler/cups_spooler.h"
 #include "backend/platform/spooler/memory_spooler.h"
 #include "backend/repository/setting_repository.h"
@@ -31,6 +30,9 @@
 #include "backend/services/sale_receipt.h"
 #include "backend/services/setting_service.h"
 #include "backend/services/shift_slips.h"
+#include "tests/support/first_start.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/print_time.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/temp_dir.h"
 
@@ -38,6 +40,8 @@ namespace dagamora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FixedPrintTime;
+using testing::LogCapture;
 
 constexpr const char* kTrustedOrigin = "https://kasir.dagamora.test";
 constexpr const char* kStatusBody =
@@ -188,50 +192,6 @@ int FreePort() {
 
 // ---------------------------------------------------------------- fixture
 
-// Collects log lines for the lifetime of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    SetLogSink([this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(mu_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogCapture() { SetLogSink({}); }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return lines_;
-  }
-  bool Has(const std::string& line) const {
-    auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const auto& line : Lines()) {
-      if (line.starts_with(prefix)) return true;
-    }
-    return false;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mu_);
-    lines_.clear();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 0;
-  t.tm_mday = 31;
-  t.tm_hour = 9;
-  t.tm_min = 15;
-  return t;
-}
-
 // A database, the real services, a memory spooler with one thermal printer,
 // and a bridge listening on a port of its own. The bridge is stopped and its
 // threads joined by its destructor whatever the test did.
@@ -261,11 +221,11 @@ class BridgeTest : public ::testing::Test {
 
   LogCapture log_;
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   SettingRepository repository_{db_};
   SettingService settings_{repository_};
   MemorySpooler spooler_;
-  PrintService print_{spooler_, FixedTime};
+  PrintService print_{spooler_, FixedPrintTime};
   BridgeService bridge_{print_, settings_, {kTrustedOrigin}};
   std::string token_;
   int port_ = 0;
@@ -630,12 +590,13 @@ TEST_F(BridgeTest, PrintsWhatTheBoundMethodsWouldPrint) {
   };
   const std::vector<Case> cases = {
       {"receipt", "/print/receipt", kReceiptBody, "Receipt",
-       ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedTime())},
+       ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedPrintTime())},
       {"shift opening, although print_session_slip is off", "/print/session-open",
-       ToJson(open).dump(), "SessionOpen", ComposeSessionOpenSlip(open, ps.header, FixedTime())},
+       ToJson(open).dump(), "SessionOpen",
+       ComposeSessionOpenSlip(open, ps.header, FixedPrintTime())},
       {"shift closing, although print_session_slip is off", "/print/session-close",
        ToJson(close).dump(), "SessionClose",
-       ComposeSessionCloseSlip(close, ps.header, FixedTime())},
+       ComposeSessionCloseSlip(close, ps.header, FixedPrintTime())},
       {"drawer, body not read", "/drawer/kick", "not json", "KickDrawer",
        std::string("\x1b\x70\x00\x19\xfa", 5)},
   };
@@ -780,7 +741,7 @@ TEST_F(BridgeTest, ReusedConnectionsAnswerWithoutTheDelayedAckPause) {
 }
 
 TEST_F(BridgeTest, SecondInstanceOnTheSamePortLogsFatalAndTheFirstKeepsServing) {
-  PrintService other_print(spooler_, FixedTime);
+  PrintService other_print(spooler_, FixedPrintTime);
   {
     BridgeService second(other_print, settings_, {});
     second.Start();
@@ -800,11 +761,11 @@ TEST_F(BridgeTest, SecondInstanceOnTheSamePortLogsFatalAndTheFirstKeepsServing) 
 TEST(BridgeStartTest, LogsTheStartAndFallsBackToThePortDefault) {
   LogCapture log;
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   MemorySpooler spooler;
-  PrintService print(spooler, FixedTime);
+  PrintService print(spooler, FixedPrintTime);
 
   int port = FreePort();
   ASSERT_TRUE(db->Exec(nullptr, "UPDATE settings SET bridge_port = " + std::to_string(port)).ok());
@@ -854,7 +815,7 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   ASSERT_TRUE((*cupsd)->AddCaptureQueue("POS58_Thermal").ok());
 
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   Setting s = *settings.GetSettings();
@@ -862,7 +823,7 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   s.printer_name = "POS58_Thermal";
   ASSERT_TRUE(settings.UpdateSettings(s).ok());
   CupsSpooler spooler;
-  PrintService print(spooler, FixedTime);
+  PrintService print(spooler, FixedPrintTime);
   BridgeService bridge(print, settings, {});
   bridge.Start();
   ASSERT_TRUE(bridge.WaitUntilListening());
@@ -880,8 +841,8 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   ASSERT_TRUE(FromJson(Json::parse(kReceiptBody), order).ok());
   PrintSettings ps = PrintSettingsFrom(s);
   EXPECT_EQ(captured->title, "Receipt");
-  EXPECT_EQ(captured->bytes,
-            ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedTime()));
+  EXPECT_EQ(captured->bytes, ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text,
+                                                FixedPrintTime()));
 }
 
 }  // namespace

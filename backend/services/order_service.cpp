@@ -55,7 +55,7 @@ Status OrderService::CreateOrder(OrderRequest request) {
 
   Result<Transaction> tx = orders_.Begin();
   if (!tx.ok()) return tx.status();
-  Result<int64_t> order_id = orders_.CreateTransaction(order, request.items, payment, &*tx);
+  Result<int64_t> order_id = orders_.CreateTransaction(order, payment, *tx);
   if (!order_id.ok()) return order_id.status();
 
   if (method == kPaymentCash) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 
-#include "backend/platform/shell/shell.h"
 #include "backend/platform/xlsx/workbook.h"
 #include "backend/services/product_service.h"
 
@@ -189,7 +188,7 @@ Status ProductService::BulkImport(const std::vector<Product>& products) {
   return batch.Finish();
 }
 
-Status ProductService::ImportExcel(ShellContext* ctx, const std::string& path) {
+Status ProductService::ImportExcel(const std::string& path, const ImportProgress& progress) {
   Result<std::unique_ptr<xlsx::Workbook>> opened = xlsx::Workbook::Open(path);
   if (!opened.ok()) return opened.status().Wrap("gagal membuka file: ");
   const xlsx::Workbook& book = **opened;  // closed when `opened` goes, on every path
@@ -208,9 +207,8 @@ Status ProductService::ImportExcel(ShellContext* ctx, const std::string& path) {
     if (rows->size() < 2) continue;
     const size_t last = rows->size() - 1;
     for (size_t j = 1; j <= last; ++j) {
-      if (ctx != nullptr && (j % 5 == 0 || j == last)) {
-        int percent = static_cast<int>(static_cast<double>(j) / static_cast<double>(last) * 100);
-        ctx->EmitEvent(kImportProgressEvent, percent);
+      if (progress && (j % 5 == 0 || j == last)) {
+        progress(static_cast<int>(static_cast<double>(j) / static_cast<double>(last) * 100));
       }
       std::optional<Product> product = ProductFromRow((*rows)[j], j, imported);
       if (!product) continue;

@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <iostream>
 
+#include "backend/common/log.h"
 #include "backend/platform/shell/embedded_assets.h"
 
 namespace dagamora::gtk_shell {
@@ -74,8 +74,9 @@ Status AssetServer::Start() {
   if (!server_->bind_to_port("127.0.0.1", kAssetPort)) {
     port = server_->bind_to_any_port("127.0.0.1");
     if (port <= 0) return Status::Error("gagal menyiapkan server halaman lokal di 127.0.0.1");
-    std::cerr << "[Shell] port " << kAssetPort << " is in use; serving the pages on port " << port
-              << " (the page's local storage there is not the usual one)" << std::endl;
+    LogLine("[Shell] port " + std::to_string(kAssetPort) +
+            " is in use; serving the pages on port " + std::to_string(port) +
+            " (the page's local storage there is not the usual one)");
   }
   std::string host = "127.0.0.1:" + std::to_string(port);
   origin_ = "http://" + host;

@@ -31,11 +31,14 @@ bool ValidId(const Json& id) {
 
 }  // namespace
 
-PageBridge::PageBridge(const MethodRegistry* methods, std::string origin)
-    : methods_(methods), origin_(std::move(origin)), token_(RandomToken()) {}
+PageBridge::PageBridge(std::vector<std::string> names, Dispatch dispatch, std::string origin)
+    : names_(std::move(names)),
+      dispatch_(std::move(dispatch)),
+      origin_(std::move(origin)),
+      token_(RandomToken()) {}
 
 void PageBridge::Install(WebKitUserContentManager* manager) {
-  std::string source = BridgeScript(methods_->Names(), token_);
+  std::string source = BridgeScript(names_, token_);
   // Top frame only: frames inside the page get no bound methods of their own.
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -80,7 +83,7 @@ void PageBridge::HandleMessage(const std::string& text) {
   if (args == message.end() || !args->is_array()) return;
 
   std::thread([this, id = *id, name = name->get<std::string>(), args = args->dump()] {
-    Result<std::string> result = methods_->Call(name, args);
+    Result<std::string> result = dispatch_(name, args);
     std::string script;
     if (result.ok()) {
       Json value = Json::parse(*result, nullptr, false);
