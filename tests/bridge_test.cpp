@@ -31,8 +31,8 @@
 #include "backend/services/setting_service.h"
 #include "backend/services/shift_slips.h"
 #include "tests/support/first_start.h"
+#include "tests/support/fixed_time.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/print_time.h"
 #include "tests/support/private_cupsd.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,8 +13,8 @@
 #include "backend/api/api.h"
 #include "backend/services/print_service.h"
 #include "tests/support/first_start.h"
+#include "tests/support/fixed_time.h"
 #include "tests/support/page_call.h"
-#include "tests/support/print_time.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora::testing {
