@@ -8,6 +8,7 @@
 
 #include "backend/common/log.h"
 #include "backend/platform/crypto/password_hasher.h"
+#include "backend/repository/vault_repository.h"
 #include "tests/support/first_start.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -215,6 +216,45 @@ TEST(DatabaseTest, DatetimeColumnsReadAsRfc3339AndExpressionsAsStored) {
   EXPECT_EQ(expression, "2025-01-31 09:15:00");
   Status none = (*db)->QueryRow(nullptr, "SELECT at FROM t WHERE 0", {}, [](Row&) {});
   EXPECT_TRUE(IsNoRows(none)) << none.message();
+}
+
+// "Nothing found" is told by the error's code: a wrapped one still counts,
+// and another failure that happens to carry the same text does not.
+TEST(DatabaseTest, NoRowsIsTheNotFoundCodeNotTheText) {
+  TempDir dir;
+  Result<std::shared_ptr<Database>> db = Database::Open(dir.File("t.db"));
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE((*db)
+                  ->ExecScript("CREATE TABLE vault (id INTEGER PRIMARY KEY, balance REAL, "
+                               "updated_at DATETIME);")
+                  .ok());
+  VaultRepository vault(*db);
+  struct Case {
+    const char* name;
+    Status status;
+    bool no_rows;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"single-row read finding nothing",
+       (*db)->QueryRow(nullptr, "SELECT 1 WHERE 0", {}, [](Row&) {}), true,
+       "sql: no rows in result set"},
+      {"update of the missing vault row", vault.UpdateVault(nullptr, 5), true,
+       "sql: no rows in result set"},
+      {"wrapped", NoRows().Wrap("database error: "), true,
+       "database error: sql: no rows in result set"},
+      {"another failure with the same text", Status::Error(kNoRowsMessage), false,
+       "sql: no rows in result set"},
+      {"a statement error", (*db)->QueryRow(nullptr, "SELECT * FROM absent", {}, [](Row&) {}),
+       false, "no such table: absent"},
+      {"success", Status::Ok(), false, ""},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(IsNoRows(row.status), row.no_rows) << row.name;
+    EXPECT_EQ(row.status.code() == StatusCode::kNotFound, row.no_rows) << row.name;
+    EXPECT_EQ(row.status.ok(), row.status.code() == StatusCode::kOk) << row.name;
+    EXPECT_EQ(row.status.message(), row.message) << row.name;
+  }
 }
 
 TEST(DatabaseTest, ConcurrentWritersWaitInsteadOfFailing) {

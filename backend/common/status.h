@@ -3,6 +3,8 @@
 // Every fallible call returns a Status (or a Result<T> carrying a value or a
 // Status). The message is the text the user reads: the bound layer hands it to
 // the page unchanged, so write it for the cashier, not for the developer.
+// Code tells callers what kind of failure it is; decide on the code, never by
+// comparing messages, which may be reworded.
 #pragma once
 
 #include <optional>
@@ -11,13 +13,28 @@
 
 namespace dagamora {
 
+// The kinds of failure callers act on. Add a code only when some caller
+// decides on it.
+enum class StatusCode {
+  kOk,
+  kUnknown,   // any failure no caller tells apart
+  kNotFound,  // a single-row read or update found no row
+};
+
 class Status {
  public:
   Status() = default;  // success
   static Status Ok() { return Status(); }
-  static Status Error(std::string message) { return Status(std::move(message)); }
+  static Status Error(std::string message) {
+    return Status(std::move(message), StatusCode::kUnknown);
+  }
+  static Status NotFound(std::string message) {
+    return Status(std::move(message), StatusCode::kNotFound);
+  }
 
   bool ok() const { return !message_.has_value(); }
+  // kOk for success; never kOk for an error.
+  StatusCode code() const { return code_; }
   // Empty for success.
   const std::string& message() const {
     static const std::string kEmpty;
@@ -25,10 +42,14 @@ class Status {
   }
   // Returns a copy whose text is `prefix` followed by this error's text, the
   // house style for wrapped errors ("gagal membuka printer 'X': <reason>").
-  Status Wrap(const std::string& prefix) const { return ok() ? *this : Error(prefix + *message_); }
+  // The code stays: wrapping adds context, not a different kind of failure.
+  Status Wrap(const std::string& prefix) const {
+    return ok() ? *this : Status(prefix + *message_, code_);
+  }
 
  private:
-  explicit Status(std::string message) : message_(std::move(message)) {}
+  Status(std::string message, StatusCode code) : code_(code), message_(std::move(message)) {}
+  StatusCode code_ = StatusCode::kOk;
   std::optional<std::string> message_;
 };
 

@@ -58,7 +58,9 @@ std::string DatabaseTimeToRfc3339(const std::string& stored) {
 
 }  // namespace
 
-bool IsNoRows(const Status& status) { return !status.ok() && status.message() == kNoRowsMessage; }
+Status NoRows() { return Status::NotFound(kNoRowsMessage); }
+
+bool IsNoRows(const Status& status) { return status.code() == StatusCode::kNotFound; }
 
 Status SqliteError(sqlite3* conn) {
   return Status::Error(conn ? sqlite3_errmsg(conn) : "database connection unavailable");
@@ -211,7 +213,7 @@ Status Database::QueryRow(Transaction* tx, std::string_view sql, const SqlParams
     StatementGuard guard;
     RETURN_IF_ERROR(Prepare(conn, sql, params, guard));
     int rc = sqlite3_step(guard.stmt);
-    if (rc == SQLITE_DONE) return Status::Error(kNoRowsMessage);
+    if (rc == SQLITE_DONE) return NoRows();
     if (rc != SQLITE_ROW) return SqliteError(conn);
     Row row(guard.stmt);
     on_row(row);

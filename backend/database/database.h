@@ -41,8 +41,10 @@ struct sqlite3_stmt;
 
 namespace dagamora {
 
-// The text of the error for a single-row read that found nothing.
+// The error of a single-row read or update that found nothing: code
+// kNotFound, text kNoRowsMessage.
 inline constexpr const char* kNoRowsMessage = "sql: no rows in result set";
+Status NoRows();
 bool IsNoRows(const Status& status);
 
 // A value bound to a statement parameter.
@@ -130,7 +132,7 @@ class Database {
   Status Query(Transaction* tx, std::string_view sql, const SqlParams& params,
                const RowHandler& on_row);
   // Runs one query that must give a row; only the first is read.
-  // No row: the error kNoRowsMessage.
+  // No row: NoRows().
   Status QueryRow(Transaction* tx, std::string_view sql, const SqlParams& params,
                   const RowHandler& on_row);
 

@@ -13,9 +13,10 @@
 #include <string_view>
 
 #include "backend/common/log.h"
+#include "backend/common/unicode_text.h"
 #include "backend/models/json_codec.h"
 #include "backend/services/bridge_origins.h"
-#include "backend/services/print_settings.h"
+#include "backend/services/settings_printer.h"
 
 namespace dagamora {
 
@@ -131,15 +132,6 @@ bool TokensEqual(std::string_view presented, std::string_view stored) {
     diff = diff | (p ^ static_cast<unsigned char>(stored[i]));
   }
   return diff == 0;
-}
-
-size_t CodePointPrefixBytes(std::string_view text, size_t code_points) {
-  size_t i = 0;
-  for (size_t seen = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == code_points) break;
-  }
-  return i;
 }
 
 // A token as it is shown: its first three characters and "..." when longer.
@@ -345,30 +337,26 @@ void BridgeService::Start() {
     res.set_content(list.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n",
                     "application/json");
   };
-  auto receipt = [this](const Request& req, Response& res) {
+  auto printer = [this] { return SettingsPrinter(print_service_, setting_service_); };
+  auto receipt = [printer](const Request& req, Response& res) {
     OrderRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(res, 400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    AnswerPrint(res, print_service_.PrintReceiptThermalWithPrinter(
-                         OrderFromRequest(request), s.printer_name, s.header, s.receipt_text));
+    AnswerPrint(res, printer().Receipt(OrderFromRequest(request)));
   };
   // The slips print whatever print_session_slip says: a browser page asks
   // for a slip only when it wants one.
-  auto session_open = [this](const Request& req, Response& res) {
+  auto session_open = [printer](const Request& req, Response& res) {
     SessionOpenPrintRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(res, 400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    AnswerPrint(res, print_service_.PrintSessionOpenReceipt(request, s.header, s.printer_name));
+    AnswerPrint(res, printer().SessionOpenSlip(request, SettingsPrinter::SlipSwitch::kIgnored));
   };
-  auto session_close = [this](const Request& req, Response& res) {
+  auto session_close = [printer](const Request& req, Response& res) {
     SessionClosePrintRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(res, 400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    AnswerPrint(res, print_service_.PrintSessionCloseReceipt(request, s.header, s.printer_name));
+    AnswerPrint(res, printer().SessionCloseSlip(request, SettingsPrinter::SlipSwitch::kIgnored));
   };
-  auto kick = [this](const Request&, Response& res) {
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    AnswerPrint(res, print_service_.KickDrawer(s.printer_name));
+  auto kick = [printer](const Request&, Response& res) {
+    AnswerPrint(res, printer().KickDrawer());
   };
 
   // Any method reaches /status and /printers (HEAD through Get; OPTIONS never

@@ -29,7 +29,7 @@ void Serve(const std::string& host, const httplib::Request& request, httplib::Re
   }
   const std::string& path = request.path;
   const EmbeddedAsset* asset = FindAsset(path == "/" ? "/index.html" : path);
-  const bool hashed = path.rfind("/assets/", 0) == 0;
+  const bool hashed = path.starts_with("/assets/");
   if (asset == nullptr && hashed) {
     response.status = 404;
     response.set_content("not found", "text/plain; charset=utf-8");

@@ -1,9 +1,10 @@
 #include "backend/platform/shell/gtk/page_bridge.h"
 
-#include <cstdio>
-#include <random>
+#include <cstdlib>
 #include <thread>
 
+#include "backend/common/log.h"
+#include "backend/platform/crypto/secure_random.h"
 #include "backend/platform/shell/gtk/bridge_script.h"
 #include "backend/platform/shell/gtk/main_thread.h"
 
@@ -11,15 +12,18 @@ namespace dagamora::gtk_shell {
 
 namespace {
 
+constexpr size_t kTokenLength = 32;
+
+// The page proves with this token that a call comes from the script we
+// injected. Without kernel randomness there is no safe token, and a window
+// whose calls anyone could forge must not open.
 std::string RandomToken() {
-  std::random_device random;  // getrandom() on Linux
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof(part), "%08x", static_cast<unsigned>(random()));
-    token += part;
+  Result<std::string> token = RandomAlphanumeric(kTokenLength);
+  if (!token.ok()) {
+    LogLine("[Shell] FATAL: no page token: " + token.status().message());
+    std::abort();
   }
-  return token;
+  return *token;
 }
 
 // A call id is echoed back into the page as a literal; accept only the short
@@ -63,7 +67,7 @@ bool PageBridge::ShowsOurPage() const {
   const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   if (uri == nullptr) return false;
   std::string_view current(uri);
-  return current.size() > origin_.size() && current.substr(0, origin_.size()) == origin_ &&
+  return current.size() > origin_.size() && current.starts_with(origin_) &&
          current[origin_.size()] == '/';
 }
 

@@ -10,24 +10,22 @@ namespace {
 
 constexpr char kDataFolder[] = "dagamora-desktop";
 
-bool HasPrefix(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Where a frame may go inside the window: our own pages, plus the local
 // documents the page makes itself (blank print frames, blob and data URLs of
 // generated files), which carry no bound methods.
 bool StaysInWindow(std::string_view uri, const std::string& origin) {
-  if (HasPrefix(uri, origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
-                                 uri[origin.size()] == '?' || uri[origin.size()] == '#')) {
+  if (uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+                                  uri[origin.size()] == '?' || uri[origin.size()] == '#')) {
     return true;
   }
-  return HasPrefix(uri, "about:") || HasPrefix(uri, "data:") ||
-         HasPrefix(uri, "blob:" + origin + "/");
+  return uri.starts_with("about:") || uri.starts_with("data:") ||
+         uri.starts_with("blob:" + origin + "/");
 }
 
 void OpenOutside(WebKitWebView* view, const char* uri) {
-  if (!HasPrefix(uri, "http://") && !HasPrefix(uri, "https://") && !HasPrefix(uri, "mailto:")) {
+  std::string_view link(uri);
+  if (!link.starts_with("http://") && !link.starts_with("https://") &&
+      !link.starts_with("mailto:")) {
     return;
   }
   GError* error = nullptr;
