@@ -3,13 +3,13 @@
 // /print/receipt into the memory spooler, at 1 and 8 connections, beside
 // nginx serving the same /status body when nginx is installed. Then the
 // latency of reused keep-alive connections while 16 idle connections are
-// open, for the bridge and for a cpp-httplib server left at the library's
-// defaults (8 threads, no TCP_NODELAY).
+// open, and the latency of /status for a fresh client on this PC while 250
+// slow connections (a header byte every 2 s) are held from 127.0.0.2, and
+// from 25 addresses at once.
 //
 // Run: build/bench/bridge_bench [seconds per wrk run, default 5]
 // Log lines are discarded during the run, so the figures are the server's.
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include "backend/services/print_service.h"
 #include "backend/services/setting_service.h"
 #include "tests/support/first_start.h"
+#include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -123,8 +125,7 @@ pid_t StartNginx(const testing::TempDir& dir, int port) {
     _exit(127);
   }
   for (int i = 0; i < 100; ++i) {
-    httplib::Client probe("127.0.0.1", port);
-    if (auto res = probe.Get("/status"); res && res->status == 200) return pid;
+    if (testing::Get(port, "/status").status == 200) return pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(pid, SIGTERM);
@@ -132,69 +133,99 @@ pid_t StartNginx(const testing::TempDir& dir, int port) {
   return -1;
 }
 
-// With `idle` keep-alive connections open and silent: how long a new
+double Percentile(std::vector<double> ms, double p) {
+  if (ms.empty()) return 0;
+  std::sort(ms.begin(), ms.end());
+  return ms[std::min(ms.size() - 1, static_cast<size_t>(ms.size() * p))];
+}
+
+double MillisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+const std::string kKeepAliveStatus = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+// With `idle_count` keep-alive connections open and silent: how long a new
 // connection waits for its first answer, then the median and 99th percentile
 // of `reused` sequential requests on that connection.
 void KeepAliveLatency(const std::string& name, int port, int idle_count, int reused) {
-  std::vector<std::unique_ptr<httplib::Client>> idle;
+  std::vector<int> idle;
   for (int i = 0; i < idle_count; ++i) {
-    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_keep_alive(true);
-    client->Get("/status");
-    idle.push_back(std::move(client));
+    int fd = testing::ConnectFrom("127.0.0.1", "127.0.0.1", port);
+    testing::SendAll(fd, kKeepAliveStatus);
+    testing::ReadReply(fd);
+    idle.push_back(fd);
   }
-  httplib::Client client("127.0.0.1", port);
-  client.set_keep_alive(true);
-  client.set_read_timeout(30, 0);
+  int fd = testing::ConnectFrom("127.0.0.1", "127.0.0.1", port, 30000);
   auto first_start = std::chrono::steady_clock::now();
-  bool first_ok = static_cast<bool>(client.Get("/status"));
-  double first =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start)
-          .count();
+  testing::SendAll(fd, kKeepAliveStatus);
+  bool first_ok = testing::ReadReply(fd).status == 200;
+  double first = MillisSince(first_start);
   std::vector<double> ms;
   for (int i = 0; i < reused && first_ok; ++i) {
     auto start = std::chrono::steady_clock::now();
-    if (!client.Get("/status")) break;
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                     .count());
+    testing::SendAll(fd, kKeepAliveStatus);
+    if (testing::ReadReply(fd).status != 200) break;
+    ms.push_back(MillisSince(start));
   }
-  for (auto& c : idle) c->stop();
-  client.stop();
-  std::sort(ms.begin(), ms.end());
+  for (int c : idle) close(c);
+  close(fd);
   std::printf("%-40s idle %2d: first answer %8.2f ms", name.c_str(), idle_count, first);
   if (!ms.empty()) {
-    std::printf(", reused p50 %7.3f ms, p99 %7.3f ms (%zu requests)", ms[ms.size() / 2],
-                ms[ms.size() * 99 / 100], ms.size());
+    std::printf(", reused p50 %7.3f ms, p99 %7.3f ms (%zu requests)", Percentile(ms, 0.5),
+                Percentile(ms, 0.99), ms.size());
   }
   std::printf("\n");
 }
 
-// A cpp-httplib server answering /status like the bridge, on its own thread.
-class PlainServer {
- public:
-  explicit PlainServer(bool tuned) {
-    if (tuned) {  // the bridge's pool and keep-alive limits, but Nagle left on
-      server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-      server_.set_keep_alive_max_count(1000);
+// Holds `count` slow connections from `sources` (taken in turn), each sending
+// one header byte every 2 s and reconnecting when the server closes it, while
+// a fresh client from 127.0.0.1 asks for /status every 20 ms for `seconds`.
+void SlowCrowdLatency(const std::string& name, int port, const std::vector<std::string>& sources,
+                      int count, int seconds) {
+  std::atomic<bool> done{false};
+  std::atomic<long> reconnects{0};
+  std::thread crowd([&] {
+    std::vector<int> fds(static_cast<size_t>(count), -1);
+    const std::string head = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    while (!done) {
+      for (size_t i = 0; i < fds.size() && !done; ++i) {
+        if (fds[i] >= 0 && send(fds[i], "a", 1, MSG_NOSIGNAL) == 1) continue;
+        if (fds[i] >= 0) {
+          close(fds[i]);
+          ++reconnects;
+        }
+        fds[i] = testing::ConnectFrom(sources[i % sources.size()], "127.0.0.1", port, 100);
+        if (fds[i] >= 0) testing::SendAll(fds[i], head);
+      }
+      for (int i = 0; i < 200 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    server_.Get("/status", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(kStatusBody, "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<double> ms;
+  int failed = 0;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    auto start = std::chrono::steady_clock::now();
+    if (testing::Get(port, "/status").status == 200) {
+      ms.push_back(MillisSince(start));
+    } else {
+      ++failed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ~PlainServer() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-};
+  done = true;
+  crowd.join();
+  std::printf(
+      "%-40s %zu probes: p50 %7.3f ms, p99 %7.3f ms, max %7.3f ms, failed %d, slow "
+      "connections closed by the server %ld\n",
+      name.c_str(), ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0),
+      failed, reconnects.load());
+}
 
 int Main(int seconds) {
   SetLogSink([](const std::string&) {});
@@ -253,15 +284,13 @@ int Main(int seconds) {
 
   std::printf("\nkeep-alive latency of GET /status\n");
   KeepAliveLatency("bridge", bridge.port(), 16, 400);
+
+  std::printf("\nGET /status from 127.0.0.1 on fresh connections while slow clients are held\n");
+  SlowCrowdLatency("250 slow from 127.0.0.2", bridge.port(), {"127.0.0.2"}, 250, 15);
+  std::vector<std::string> many;
+  for (int i = 0; i < 25; ++i) many.push_back("127.0.1." + std::to_string(i + 1));
+  SlowCrowdLatency("250 slow from 25 addresses", bridge.port(), many, 250, 15);
   bridge.Stop();
-  {
-    PlainServer before(/*tuned=*/true);
-    KeepAliveLatency("cpp-httplib, 64 threads, no TCP_NODELAY", before.port(), 16, 100);
-  }
-  {
-    PlainServer defaults(/*tuned=*/false);
-    KeepAliveLatency("cpp-httplib defaults (8 threads)", defaults.port(), 8, 0);
-  }
   SetLogSink({});
   return 0;
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcrypt-dev
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libboost1.81-dev libssl-dev libcrypt-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcups2-dev cups-daemon cups-client
   libzip-dev libexpat1-dev

@@ -147,6 +147,10 @@ TEST(BackupTest, ACopyIsOneSelfContainedFile) {
   sqlite3_close(conn);
   EXPECT_EQ(VaultOf(copy), std::make_pair(1000.0, 1000.0));
   EXPECT_EQ(Names(dir), std::vector<std::string>{"pos_backup_20250131_164502.db"});
+  // A copy holds what the store holds: this account's alone.
+  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Copies taken while money moves are each one consistent state: the vault

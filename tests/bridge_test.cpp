@@ -4,10 +4,9 @@
 //
 // Requests go out on raw sockets so that each case chooses its source
 // address (127.0.0.2 is a caller that is not loopback) and every byte of the
-// request; keep-alive timing uses cpp-httplib's client.
+// request.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -23,6 +22,7 @@
 #include "backend/platform/spooler/cups_spooler.h"
 #include "backend/platform/spooler/memory_spooler.h"
 #include "backend/repository/setting_repository.h"
+#include "backend/services/bridge_access.h"
 #include "backend/services/bridge_origins.h"
 #include "backend/services/bridge_service.h"
 #include "backend/services/print_service.h"
@@ -724,18 +724,18 @@ TEST_F(BridgeTest, AnswersAtOnceWhileSixteenIdleConnectionsAreOpen) {
 // Headers and body leave in two writes; without TCP_NODELAY the body waits
 // for the client's delayed ACK (about 40 ms) on every reused connection.
 TEST_F(BridgeTest, ReusedConnectionsAnswerWithoutTheDelayedAckPause) {
-  httplib::Client client("127.0.0.1", port_);
-  client.set_keep_alive(true);
+  int fd = Connect("127.0.0.1", "127.0.0.1", port_);
+  ASSERT_GE(fd, 0);
   std::vector<double> ms;
   for (int i = 0; i < 21; ++i) {
     auto start = std::chrono::steady_clock::now();
-    auto res = client.Get("/status");
+    SendAll(fd, RequestText("GET", "/status", {}, "", /*keep_alive=*/true));
+    Reply res = ReadReply(fd);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
-    ASSERT_TRUE(res) << httplib::to_string(res.error());
-    ASSERT_EQ(res->status, 200);
+    ASSERT_EQ(res.status, 200);
   }
-  client.stop();
+  close(fd);
   std::sort(ms.begin(), ms.end());
   EXPECT_LT(ms[ms.size() / 2], 20.0) << "median of reused-connection requests, ms";
 }
@@ -792,6 +792,139 @@ TEST(BridgeStartTest, LogsTheStartAndFallsBackToThePortDefault) {
       log.Lines()[0].starts_with("Bridge: pengaturan belum ada, memakai port default 12348: "))
       << log.Lines()[0];
   bridge.Stop();
+}
+
+// The access rule alone, as a table: the decision, the answer when refused,
+// and the last log line.
+TEST(BridgeAccessTest, DecidesEveryCallerAsATable) {
+  const std::string token = "abcdefghijklmnop";
+  Setting with_token;
+  with_token.bridge_token = token;
+  Setting without_token;
+  const Result<Setting> stored = with_token;
+  const Result<Setting> empty = without_token;
+  const Result<Setting> unreadable = Status::Error("disk I/O error");
+  const std::vector<std::string> trusted = {kTrustedOrigin};
+  const std::string local = "[::ffff:127.0.0.1]:5000";
+  const std::string away = "[::ffff:127.0.0.2]:5000";
+  struct Case {
+    const char* name;
+    BridgeAccessRequest request;
+    const Result<Setting>* settings;
+    bool allowed;
+    int status;  // when refused
+    std::string body_start;
+    std::string last_log_start;
+  };
+  const std::vector<Case> cases = {
+      {"preflight from anywhere",
+       {"OPTIONS", "/x", away, "https://evil.example", "h", ""},
+       &unreadable,
+       false,
+       204,
+       "",
+       "[Bridge Request] OPTIONS /x from " + away},
+      {"status from this PC without token",
+       {"GET", "/status", local, "", "127.0.0.1", ""},
+       &unreadable,
+       true,
+       0,
+       "",
+       "[Bridge Request]"},
+      {"status from 127.0.0.1 plain",
+       {"GET", "/status", "127.0.0.1:80", "", "", ""},
+       &unreadable,
+       true,
+       0,
+       "",
+       "[Bridge Request]"},
+      {"status from another machine without token",
+       {"GET", "/status", away, "", "x", ""},
+       &stored,
+       false,
+       401,
+       "Unauthorized: Bridge token mismatch\n",
+       "[Bridge Auth DENIED] Token mismatch from " + away},
+      {"another machine with the token",
+       {"POST", "/drawer/kick", away, "", "x", token},
+       &stored,
+       true,
+       0,
+       "",
+       "[Bridge Request]"},
+      {"this PC, trusted origin, wrong token",
+       {"POST", "/drawer/kick", "[::1]:9", kTrustedOrigin, "x", "zz"},
+       &stored,
+       true,
+       0,
+       "",
+       "[Bridge Bypass] Token mismatch but ALLOWED for localhost + trusted origin"},
+      {"this PC, foreign Host, no Origin",
+       {"GET", "/printers", local, "", "evil.example:1", ""},
+       &stored,
+       false,
+       401,
+       "{\"error\":\"Unauthorized: Bridge token mismatch\"",
+       "[Bridge Auth DENIED]"},
+      {"this PC, localhost, no Origin",
+       {"GET", "/printers", local, "", "LOCALHOST:1", ""},
+       &stored,
+       true,
+       0,
+       "",
+       "[Bridge Bypass]"},
+      {"no stored token, this PC",
+       {"POST", "/drawer/kick", local, "https://a", "x", ""},
+       &empty,
+       true,
+       0,
+       "",
+       "[Bridge Request]"},
+      {"no stored token, another machine",
+       {"POST", "/drawer/kick", away, "", "x", ""},
+       &empty,
+       false,
+       401,
+       "Bridge unauthorized: No token set\n",
+       "[Bridge Auth] DENIED: No token configured"},
+      {"unreadable settings, trusted page on this PC",
+       {"POST", "/drawer/kick", local, kTrustedOrigin, "x", ""},
+       &unreadable,
+       true,
+       0,
+       "",
+       "[Bridge Request]"},
+      {"unreadable settings, another machine with a token",
+       {"POST", "/drawer/kick", away, "", "x", token},
+       &unreadable,
+       false,
+       503,
+       "Bridge unavailable: settings cannot be read\n",
+       "[Bridge Auth] DENIED: settings unreadable (disk I/O error), request from " + away},
+      {"control bytes are escaped in the log",
+       {"GET", "/a\nb", away, "", "x", token},
+       &stored,
+       true,
+       0,
+       "",
+       "[Bridge Request] GET /a\\x0ab from"},
+  };
+  for (const Case& c : cases) {
+    BridgeAccessDecision d = DecideBridgeAccess(
+        c.request, [&] { return *c.settings; }, trusted);
+    EXPECT_EQ(d.allowed, c.allowed) << c.name;
+    if (!c.allowed) {
+      EXPECT_EQ(d.response.status, c.status) << c.name;
+      EXPECT_TRUE(d.response.body.starts_with(c.body_start)) << c.name << ": " << d.response.body;
+    }
+    EXPECT_EQ(d.response.Header("Access-Control-Allow-Origin"),
+              c.request.origin.empty() ? "*" : c.request.origin)
+        << c.name;
+    ASSERT_FALSE(d.log_lines.empty()) << c.name;
+    EXPECT_TRUE(d.log_lines.front().starts_with("[Bridge Request] ")) << c.name;
+    EXPECT_TRUE(d.log_lines.back().starts_with(c.last_log_start))
+        << c.name << ": " << d.log_lines.back();
+  }
 }
 
 TEST(BridgeOriginsTest, ConfiguredListIsSplitIntoOrigins) {

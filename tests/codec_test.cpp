@@ -43,6 +43,29 @@ TEST(CodecTest, DecodesOrderRequestsStrictly) {
     OrderRequest request;
     Status status = FromJson(Json::parse(c.json), request);
     EXPECT_EQ(status.ok(), c.ok) << c.name << ": " << status.message();
+    // Untrusted bodies go through ParseJson: as strict.
+    OrderRequest parsed;
+    EXPECT_EQ(FromJson(ParseJson(c.json), parsed).ok(), c.ok) << c.name << " (ParseJson)";
+  }
+}
+
+// A body of 200,000 keys decodes like a short one (its speed is measured in
+// bench/json_bench.cpp); text that is not JSON comes back discarded.
+TEST(CodecTest, ParseJsonTakesWideObjectsAndRefusesGarbage) {
+  std::string wide = "{";
+  for (int i = 0; i < 200000; ++i)
+    wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  wide += "\"user_id\": 42, \"payment_method\": \"Cash\", \"user_id\": 43}";
+  Json json = ParseJson(wide);
+  ASSERT_TRUE(json.is_object());
+  EXPECT_EQ(json.size(), 200002u);
+  OrderRequest request;
+  ASSERT_TRUE(FromJson(json, request).ok());
+  EXPECT_EQ(request.user_id, 43);  // the last of a repeated key, as Json::parse keeps it
+  EXPECT_EQ(request.payment_method, "Cash");
+
+  for (const char* text : {"", "{", "{\"a\":1,}", "[1, 2", "nul"}) {
+    EXPECT_TRUE(ParseJson(text).is_discarded()) << text;
   }
 }
 

@@ -196,6 +196,59 @@ TEST(InitDbTest, LockedFileEndsStartWithCreateTablesError) {
   EXPECT_EQ(db.status().message(), "Failed to create tables: database is locked");
 }
 
+// The store is this account's alone: a fresh folder is made so, and one left
+// open by an older version is narrowed at start with one log line.
+TEST(InitDbTest, StoreFolderAndFilesAreClosedToOtherAccounts) {
+  struct Case {
+    const char* name;
+    mode_t folder_mode;  // 0: no folder yet
+    mode_t file_mode;    // 0: no database file yet
+    int narrowing_lines;
+  };
+  const std::vector<Case> cases = {
+      {"first start", 0, 0, 0},
+      {"folder and files left open by an older version", 0755, 0644, 1},
+      {"only the files open", 0700, 0664, 1},
+      {"already closed", 0700, 0600, 0},
+  };
+  const std::string line_start = "Database folder ";
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string folder = dir.File(kDatabaseFolder);
+    std::string db_path = folder + "/" + kDatabaseFile;
+    if (c.folder_mode != 0) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << c.name;
+      if (c.file_mode != 0) {
+        {
+          Result<std::shared_ptr<Database>> older = InitDB(dir.path());
+          ASSERT_TRUE(older.ok()) << c.name;
+          ASSERT_TRUE((*older)->Exec(nullptr, "UPDATE settings SET store_name = 'x'").ok());
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+          chmod((db_path + suffix).c_str(), c.file_mode);
+        }
+      }
+      ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.name;
+    }
+    CapturedLog log;
+    Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+    ASSERT_TRUE(db.ok()) << c.name;
+    // A write, so that the write-ahead log and its index exist.
+    ASSERT_TRUE((*db)->Exec(nullptr, "UPDATE settings SET store_name = 'y'").ok()) << c.name;
+
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0) << c.name;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      ASSERT_EQ(stat((db_path + suffix).c_str(), &info), 0) << c.name << suffix;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << suffix;
+    }
+    int lines = 0;
+    for (const std::string& line : log.lines) lines += line.starts_with(line_start) ? 1 : 0;
+    EXPECT_EQ(lines, c.narrowing_lines) << c.name;
+  }
+}
+
 TEST(DatabaseTest, DatetimeColumnsReadAsRfc3339AndExpressionsAsStored) {
   TempDir dir;
   Result<std::shared_ptr<Database>> db = Database::Open(dir.File("t.db"));

@@ -1,6 +1,7 @@
 #include "backend/database/database.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -307,6 +308,10 @@ Status Database::BackupTo(const std::string& target) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     ::unlink((target + suffix).c_str());
   }
+  // A copy holds what the store holds: only this account may read it. SQLite
+  // keeps the mode of a file that exists and gives its journal the same.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
   sqlite3* to = nullptr;
   int rc =
       sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -118,12 +118,39 @@ void Seed(Database& db) {
   }
 }
 
+// The store holds every sale, the password hashes and the bridge token, so
+// only this account may read it: the folder 0700, its files 0600. A folder
+// or file left wider by an older version is narrowed, with one log line.
+// SQLite gives the -wal, -shm and -journal files the database file's mode,
+// so the database file is created here, 0600, before SQLite opens it.
+void RestrictToOwner(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    if (errno == ENOENT) ::mkdir(folder.c_str(), 0700);
+  }
+  bool narrowed = false;
+  if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0) {
+    narrowed = ::chmod(folder.c_str(), 0700) == 0 || narrowed;
+  }
+  std::string db = folder + "/" + kDatabaseFile;
+  for (const std::string& path : {db, db + "-wal", db + "-shm", db + "-journal"}) {
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+      narrowed = ::chmod(path.c_str(), 0600) == 0 || narrowed;
+    }
+  }
+  int fd = ::open(db.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  if (narrowed) {
+    LogLine("Database folder " + folder +
+            " was readable by other accounts; narrowed to this account only");
+  }
+}
+
 }  // namespace
 
 Result<std::shared_ptr<Database>> InitDB(const std::string& working_dir) {
   std::string folder = working_dir + "/" + kDatabaseFolder;
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 && errno == ENOENT) ::mkdir(folder.c_str(), 0755);
+  RestrictToOwner(folder);
 
   Result<std::shared_ptr<Database>> opened = Database::Open(folder + "/" + kDatabaseFile);
   if (!opened.ok()) return opened.status().Wrap("Failed to connect to database: ");

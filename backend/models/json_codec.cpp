@@ -47,6 +47,12 @@ bool IsRfc3339(const std::string& s) {
          Digits(s, pos + 4, 2, zone_minute) && zone_hour < 24 && zone_minute < 60;
 }
 
+Json ParseJson(std::string_view text) {
+  nlohmann::json plain = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (plain.is_discarded()) return Json(Json::value_t::discarded);
+  return Json(plain);
+}
+
 namespace codec {
 
 std::string KindOf(const Json& j) {

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -29,6 +30,14 @@
 namespace dagamora {
 
 using Json = nlohmann::ordered_json;
+
+// Parses untrusted text in time close to linear in its size: the text goes
+// into a plain (sorted) object first, since building an ordered object
+// checks every key against all earlier ones. Keys come out sorted, which is
+// fine for decoding records; parse text whose key order is shown again with
+// Json::parse. A duplicate key keeps its last value, as Json::parse does.
+// Returns a discarded value (is_discarded()) for text that is not JSON.
+Json ParseJson(std::string_view text);
 
 // An RFC 3339 instant kept as its text; empty means the zero time.
 struct Timestamp {

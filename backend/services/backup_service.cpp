@@ -1,5 +1,7 @@
 #include "backend/services/backup_service.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -16,8 +18,9 @@ namespace dagamora {
 
 Status BackupService::PerformBackup() {
   std::error_code error;
-  fs::create_directories(backup_dir_, error);
+  bool created = fs::create_directories(backup_dir_, error);
   if (error) return Status::Error("gagal membuat folder backup: " + error.message());
+  if (created) ::chmod(backup_dir_.c_str(), 0700);
 
   if (!fs::exists(db_path_, error)) {
     return Status::Error("file database tidak ditemukan: " + db_path_);

@@ -14,22 +14,19 @@
 // plain text with X-Content-Type-Options: nosniff, except the token-mismatch
 // answer to a loopback caller, which is JSON.
 //
-// Threads: the server runs on a thread of its own and serves each connection
-// on a thread of a pool sized well above the number of keep-alive connections
-// a few browser tabs hold open, so an idle connection never delays a new
-// request. The service keeps no state besides the server; PrintService and
-// SettingService are used concurrently from the request threads.
+// Threads: the HTTP layer (backend/platform/http) owns the sockets on an I/O
+// thread and runs the access rule and the routes on a small worker pool, so
+// idle or slow connections never delay a request. The service keeps no state
+// besides the server; PrintService and SettingService are used concurrently
+// from the worker threads.
 //
 // A port that cannot be opened (another instance holds it, for one) is logged
 // as a FATAL line and leaves the program without a bridge; nothing else is
 // affected.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "backend/models/setting.h"
@@ -40,7 +37,9 @@ namespace dagamora {
 
 inline constexpr int kDefaultBridgeListenPort = static_cast<int>(kDefaultBridgePort);
 
-class BridgeServer;
+namespace http {
+class Server;
+}
 
 class BridgeService {
  public:
@@ -51,46 +50,37 @@ class BridgeService {
   BridgeService(PrintService& print_service, SettingService& setting_service,
                 std::vector<std::string> trusted_origins);
   BridgeService(PrintService& print_service, SettingService& setting_service);
-  // Stops serving and joins the server thread.
+  // Stops serving and joins the server's threads.
   ~BridgeService();
   BridgeService(const BridgeService&) = delete;
   BridgeService& operator=(const BridgeService&) = delete;
 
-  // Reads the port from the settings and starts serving on a thread of its
-  // own; returns at once. Call once.
+  // Reads the port from the settings, opens it and starts serving on threads
+  // of its own; returns at once. Call once.
   void Start();
 
-  // Blocks until the server listens (true) or has given up (false). Meant for
-  // tests and benchmarks; the program never waits for the bridge.
+  // True when Start() opened the port. Meant for tests and benchmarks; the
+  // program never waits for the bridge.
   bool WaitUntilListening();
 
   // The port read at Start() (12348 when the settings could not be read).
   int port() const { return port_; }
 
-  // Stops serving, closes idle connections and joins every thread; requests
+  // Stops serving, closes every connection and joins every thread; requests
   // already running finish first. Safe to call more than once, and before or
   // without Start(). The program does not call it: the bridge lives as long
   // as the process.
   void Stop();
 
  private:
-  enum class State { kNotStarted, kStarting, kListening, kFailed, kStopped };
-
-  void Serve();
-  void SetState(State state);
-
   PrintService& print_service_;
   SettingService& setting_service_;
   const std::vector<std::string> trusted_origins_;
 
   int port_ = kDefaultBridgeListenPort;
-  std::unique_ptr<BridgeServer> server_;
-  std::thread thread_;
-
-  std::mutex mu_;
-  std::condition_variable state_changed_;
-  State state_ = State::kNotStarted;
-  bool stop_requested_ = false;
+  std::unique_ptr<http::Server> server_;
+  bool started_ = false;
+  bool listening_ = false;
 };
 
 }  // namespace dagamora

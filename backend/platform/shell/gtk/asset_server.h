@@ -20,19 +20,21 @@
 //
 // Requests whose Host is not 127.0.0.1:<port> answer 421 and nothing else.
 //
+// Serving: the HTTP layer (backend/platform/http) on an I/O thread with a few
+// workers, so slow or idle connections of other local programs never hold
+// up the window's own requests.
+//
 // Caching: /assets/* is immutable for a year (the name changes with the
 // content); everything else, index.html and the service worker included, is
 // "no-cache" so a new build of the program is picked up at once.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "backend/common/status.h"
 
-namespace httplib {
+namespace dagamora::http {
 class Server;
 }
 
@@ -43,11 +45,11 @@ inline constexpr int kAssetPort = 17348;
 class AssetServer {
  public:
   AssetServer();
-  ~AssetServer();  // stops the server and joins its thread
+  ~AssetServer();  // stops the server and joins its threads
   AssetServer(const AssetServer&) = delete;
   AssetServer& operator=(const AssetServer&) = delete;
 
-  // Binds 127.0.0.1 (kAssetPort, else any free port) and serves on a thread
+  // Binds 127.0.0.1 (kAssetPort, else any free port) and serves on threads
   // of its own. Returns an error only when no port can be bound at all.
   Status Start();
 
@@ -55,9 +57,7 @@ class AssetServer {
   const std::string& origin() const { return origin_; }
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  std::atomic<bool> listen_done_{false};
+  std::unique_ptr<http::Server> server_;
   std::string origin_;
 };
 
