@@ -230,7 +230,7 @@ TEST(InitDbTest, StoreFolderAndFilesAreClosedToOtherAccounts) {
       }
       ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.name;
     }
-    CapturedLog log;
+    LogCapture log;
     Result<std::shared_ptr<Database>> db = InitDB(dir.path());
     ASSERT_TRUE(db.ok()) << c.name;
     // A write, so that the write-ahead log and its index exist.
@@ -244,7 +244,7 @@ TEST(InitDbTest, StoreFolderAndFilesAreClosedToOtherAccounts) {
       EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << suffix;
     }
     int lines = 0;
-    for (const std::string& line : log.lines) lines += line.starts_with(line_start) ? 1 : 0;
+    for (const std::string& line : log.Lines()) lines += line.starts_with(line_start) ? 1 : 0;
     EXPECT_EQ(lines, c.narrowing_lines) << c.name;
   }
 }

@@ -1,6 +1,8 @@
 #include "backend/database/init_db.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
