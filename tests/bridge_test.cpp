@@ -34,6 +34,7 @@
 #include "tests/support/fixed_time.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/private_cupsd.h"
+#include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -49,107 +50,13 @@ constexpr const char* kStatusBody =
 
 // ---------------------------------------------------------------- raw HTTP
 
-struct CaseInsensitive {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  }
-};
-
-struct Reply {
-  int status = 0;  // 0: no answer
-  std::map<std::string, std::string, CaseInsensitive> headers;
-  std::string body;
-  std::string Header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "<absent>" : it->second;
-  }
-};
-
-// A socket address for a numeric IPv4 or IPv6 host.
-sockaddr_storage Address(const std::string& host, int port, socklen_t& len) {
-  sockaddr_storage addr{};
-  if (host.find(':') != std::string::npos) {
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
-    a6->sin6_family = AF_INET6;
-    a6->sin6_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr);
-    len = sizeof(sockaddr_in6);
-  } else {
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
-    a4->sin_family = AF_INET;
-    a4->sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host.c_str(), &a4->sin_addr);
-    len = sizeof(sockaddr_in);
-  }
-  return addr;
-}
+using Reply = testing::HttpReply;
+using testing::ReadReply;
+using testing::SendAll;
 
 // A TCP connection from `from` to `to`:`port`, or -1.
 int Connect(const std::string& from, const std::string& to, int port) {
-  socklen_t len = 0;
-  sockaddr_storage target = Address(to, port, len);
-  int fd = socket(target.ss_family, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  socklen_t source_len = 0;
-  sockaddr_storage source = Address(from, 0, source_len);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&source), source_len) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&target), len) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void SendAll(int fd, const std::string& data) {
-  for (size_t sent = 0; sent < data.size();) {
-    ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
-
-// Reads one response (headers, then Content-Length bytes of body).
-Reply ReadReply(int fd) {
-  Reply reply;
-  std::string data;
-  char buf[4096];
-  size_t header_end;
-  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return reply;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  std::string head = data.substr(0, header_end);
-  reply.body = data.substr(header_end + 4);
-  size_t line_end = head.find("\r\n");
-  std::string status_line = head.substr(0, line_end);
-  reply.status = std::stoi(status_line.substr(status_line.find(' ') + 1, 3));
-  for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
-    size_t next = head.find("\r\n", pos + 2);
-    std::string line =
-        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      size_t value = line.find_first_not_of(' ', colon + 1);
-      reply.headers.emplace(line.substr(0, colon),
-                            value == std::string::npos ? "" : line.substr(value));
-    }
-    pos = next;
-  }
-  size_t length = reply.headers.count("Content-Length")
-                      ? std::stoul(reply.headers.find("Content-Length")->second)
-                      : 0;
-  while (reply.body.size() < length) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    reply.body.append(buf, static_cast<size_t>(n));
-  }
-  return reply;
+  return testing::ConnectFrom(from, to, port);
 }
 
 std::string RequestText(const std::string& method, const std::string& target,
