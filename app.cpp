@@ -33,7 +33,8 @@ void App::Register(MethodRegistry& registry) { registry.Bind("main.App.Greet", t
 
 int RunApplication() {
   // 1. The database, in the folder the program was started in.
-  Result<std::shared_ptr<Database>> db = InitDB(".");
+  const std::string working_dir = ".";
+  Result<std::shared_ptr<Database>> db = InitDB(working_dir);
   if (!db.ok()) {
     LogLine(db.status().message());
     return 1;
@@ -49,6 +50,8 @@ int RunApplication() {
   static SessionRepository session_repository(*db);
   static CashierRepository cashier_repository(*db);
   static UserService user_service(user_repository);
+  // A database without accounts (the first start) gets its two first ones.
+  user_service.CreateFirstAccounts(working_dir + "/" + kDatabaseFolder);
   static ProductService product_service(*db, product_repository, category_repository);
   // OrderService and SessionService share the one session and drawer repositories.
   static OrderService order_service(order_repository, session_repository, cashier_repository);
@@ -89,11 +92,11 @@ int RunApplication() {
   options.height = 800;
   options.start_maximised = true;
   options.background = {27, 38, 54, 255};
-  options.on_startup = [](ShellContext* ctx) {
-    app.SetContext(ctx);
-    api.Startup(ctx);
+  options.on_startup = [](ShellContext* ctx) { api.Startup(ctx); };
+  options.bound_names = methods.Names();
+  options.dispatch = [](const std::string& name, const std::string& args_json) {
+    return methods.Call(name, args_json);
   };
-  options.methods = &methods;
   Status run = RunShell(options);
   if (!run.ok()) {
     LogLine(run.message());

@@ -8,7 +8,6 @@
 namespace dagamora {
 
 class MethodRegistry;
-class ShellContext;
 
 class App {
  public:
@@ -17,12 +16,6 @@ class App {
 
   // Binds Greet under "main.App.Greet".
   void Register(MethodRegistry& registry);
-
-  // The shell's context, stored by the start-up hook before the page can call anything.
-  void SetContext(ShellContext* ctx) { ctx_ = ctx; }
-
- private:
-  ShellContext* ctx_ = nullptr;
 };
 
 // Runs the whole program: database, services, print bridge, window.

@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "backend/common/log.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/spooler/memory_spooler.h"
 #include "backend/repository/setting_repository.h"
 #include "backend/services/bridge_service.h"
 #include "backend/services/print_service.h"
 #include "backend/services/setting_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 
@@ -230,7 +230,7 @@ void SlowCrowdLatency(const std::string& name, int port, const std::vector<std::
 int Main(int seconds) {
   SetLogSink([](const std::string&) {});
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   MemorySpooler spooler;

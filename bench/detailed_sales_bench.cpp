@@ -15,11 +15,11 @@
 
 #include <chrono>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/cashier_repository.h"
 #include "backend/repository/order_repository.h"
 #include "backend/repository/session_repository.h"
 #include "backend/services/order_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -33,7 +33,7 @@ struct History {
   explicit History(bool indexed) : path(Fill(dir, indexed)), db(*Database::Open(path)) {}
 
   static std::string Fill(const testing::TempDir& dir, bool indexed) {
-    InitDB(dir.path());
+    testing::FirstStart(dir.path());
     std::string path = dir.path() + "/" + kDatabaseFolder + "/" + kDatabaseFile;
     sqlite3* conn = nullptr;
     sqlite3_open(path.c_str(), &conn);

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <thread>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/cashier_repository.h"
 #include "backend/repository/category_repository.h"
 #include "backend/repository/order_repository.h"
@@ -27,6 +26,7 @@
 #include "backend/services/product_service.h"
 #include "backend/services/session_service.h"
 #include "backend/services/vault_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xlsx_builder.h"
@@ -66,7 +66,7 @@ const std::string& Workbook() {
 
 struct Store {
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   ProductRepository products{db};
   CategoryRepository categories{db};
   OrderRepository orders{db};
@@ -114,7 +114,7 @@ void BM_Import(benchmark::State& state) {
     state.ResumeTiming();
 
     Clock::time_point start = Clock::now();
-    Status imported = service.ImportExcel(nullptr, path);
+    Status imported = service.ImportExcel(path);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
 
     state.PauseTiming();

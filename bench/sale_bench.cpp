@@ -17,7 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/cashier_repository.h"
 #include "backend/repository/order_repository.h"
 #include "backend/repository/session_repository.h"
@@ -25,6 +24,7 @@
 #include "backend/services/order_service.h"
 #include "backend/services/session_service.h"
 #include "backend/services/vault_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,7 +47,7 @@ struct Bench {
 
   // A database file as the first start leaves it.
   static std::shared_ptr<Database> OpenFile(const testing::TempDir& dir) {
-    InitDB(dir.path());
+    testing::FirstStart(dir.path());
     return *Database::Open(dir.path() + "/" + kDatabaseFolder + "/" + kDatabaseFile);
   }
 

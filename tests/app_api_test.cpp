@@ -3,7 +3,8 @@
 
 #include "app.h"
 #include "backend/api/api.h"
-#include "backend/database/init_db.h"
+#include "tests/support/first_start.h"
+#include "tests/support/page_call.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -22,12 +23,11 @@ class ApiTest : public ::testing::Test {
 
   // The page's view of a call: resolved JSON text or rejection text.
   std::string Call(const std::string& name, const std::string& args) {
-    Result<std::string> result = registry_.Call(name, args);
-    return result.ok() ? *result : "rejected: " + result.status().message();
+    return testing::PageCall(registry_, name, args);
   }
 
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   UserRepository users_{db_};
   SettingRepository settings_{db_};
   UserService user_service_{users_};

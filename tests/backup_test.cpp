@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "backend/services/backup_service.h"
+#include "tests/support/fixed_time.h"
 #include "tests/support/store_fixture.h"
 
 namespace dagamora {
@@ -19,14 +20,7 @@ using testing::Store;
 // 2025-01-31 16:45:02 in the host's zone, plus `seconds`.
 BackupService::Clock FixedClock(int seconds = 0) {
   return [seconds] {
-    std::tm local{};
-    local.tm_year = 125;
-    local.tm_mon = 0;
-    local.tm_mday = 31;
-    local.tm_hour = 16;
-    local.tm_min = 45;
-    local.tm_sec = 2 + seconds;
-    local.tm_isdst = -1;
+    std::tm local = testing::CalendarTime(2025, 1, 31, 16, 45, 2 + seconds);
     return std::mktime(&local);
   };
 }

@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "backend/common/log.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/spooler/cups_spooler.h"
 #include "backend/platform/spooler/memory_spooler.h"
 #include "backend/repository/setting_repository.h"
@@ -31,13 +30,19 @@
 #include "backend/services/sale_receipt.h"
 #include "backend/services/setting_service.h"
 #include "backend/services/shift_slips.h"
+#include "tests/support/first_start.h"
+#include "tests/support/fixed_time.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/private_cupsd.h"
+#include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FixedPrintTime;
+using testing::LogCapture;
 
 constexpr const char* kTrustedOrigin = "https://kasir.dagamora.test";
 constexpr const char* kStatusBody =
@@ -45,107 +50,13 @@ constexpr const char* kStatusBody =
 
 // ---------------------------------------------------------------- raw HTTP
 
-struct CaseInsensitive {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::tolower(static_cast<unsigned char>(x)) <
-             std::tolower(static_cast<unsigned char>(y));
-    });
-  }
-};
-
-struct Reply {
-  int status = 0;  // 0: no answer
-  std::map<std::string, std::string, CaseInsensitive> headers;
-  std::string body;
-  std::string Header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "<absent>" : it->second;
-  }
-};
-
-// A socket address for a numeric IPv4 or IPv6 host.
-sockaddr_storage Address(const std::string& host, int port, socklen_t& len) {
-  sockaddr_storage addr{};
-  if (host.find(':') != std::string::npos) {
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
-    a6->sin6_family = AF_INET6;
-    a6->sin6_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr);
-    len = sizeof(sockaddr_in6);
-  } else {
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
-    a4->sin_family = AF_INET;
-    a4->sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host.c_str(), &a4->sin_addr);
-    len = sizeof(sockaddr_in);
-  }
-  return addr;
-}
+using Reply = testing::HttpReply;
+using testing::ReadReply;
+using testing::SendAll;
 
 // A TCP connection from `from` to `to`:`port`, or -1.
 int Connect(const std::string& from, const std::string& to, int port) {
-  socklen_t len = 0;
-  sockaddr_storage target = Address(to, port, len);
-  int fd = socket(target.ss_family, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  socklen_t source_len = 0;
-  sockaddr_storage source = Address(from, 0, source_len);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&source), source_len) != 0 ||
-      connect(fd, reinterpret_cast<sockaddr*>(&target), len) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void SendAll(int fd, const std::string& data) {
-  for (size_t sent = 0; sent < data.size();) {
-    ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
-
-// Reads one response (headers, then Content-Length bytes of body).
-Reply ReadReply(int fd) {
-  Reply reply;
-  std::string data;
-  char buf[4096];
-  size_t header_end;
-  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return reply;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  std::string head = data.substr(0, header_end);
-  reply.body = data.substr(header_end + 4);
-  size_t line_end = head.find("\r\n");
-  std::string status_line = head.substr(0, line_end);
-  reply.status = std::stoi(status_line.substr(status_line.find(' ') + 1, 3));
-  for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
-    size_t next = head.find("\r\n", pos + 2);
-    std::string line =
-        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      size_t value = line.find_first_not_of(' ', colon + 1);
-      reply.headers.emplace(line.substr(0, colon),
-                            value == std::string::npos ? "" : line.substr(value));
-    }
-    pos = next;
-  }
-  size_t length = reply.headers.count("Content-Length")
-                      ? std::stoul(reply.headers.find("Content-Length")->second)
-                      : 0;
-  while (reply.body.size() < length) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    reply.body.append(buf, static_cast<size_t>(n));
-  }
-  return reply;
+  return testing::ConnectFrom(from, to, port);
 }
 
 std::string RequestText(const std::string& method, const std::string& target,
@@ -188,50 +99,6 @@ int FreePort() {
 
 // ---------------------------------------------------------------- fixture
 
-// Collects log lines for the lifetime of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    SetLogSink([this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(mu_);
-      lines_.push_back(line);
-    });
-  }
-  ~LogCapture() { SetLogSink({}); }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return lines_;
-  }
-  bool Has(const std::string& line) const {
-    auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  bool HasPrefix(const std::string& prefix) const {
-    for (const auto& line : Lines()) {
-      if (line.starts_with(prefix)) return true;
-    }
-    return false;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> lock(mu_);
-    lines_.clear();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 0;
-  t.tm_mday = 31;
-  t.tm_hour = 9;
-  t.tm_min = 15;
-  return t;
-}
-
 // A database, the real services, a memory spooler with one thermal printer,
 // and a bridge listening on a port of its own. The bridge is stopped and its
 // threads joined by its destructor whatever the test did.
@@ -261,11 +128,11 @@ class BridgeTest : public ::testing::Test {
 
   LogCapture log_;
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   SettingRepository repository_{db_};
   SettingService settings_{repository_};
   MemorySpooler spooler_;
-  PrintService print_{spooler_, FixedTime};
+  PrintService print_{spooler_, FixedPrintTime};
   BridgeService bridge_{print_, settings_, {kTrustedOrigin}};
   std::string token_;
   int port_ = 0;
@@ -630,12 +497,13 @@ TEST_F(BridgeTest, PrintsWhatTheBoundMethodsWouldPrint) {
   };
   const std::vector<Case> cases = {
       {"receipt", "/print/receipt", kReceiptBody, "Receipt",
-       ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedTime())},
+       ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedPrintTime())},
       {"shift opening, although print_session_slip is off", "/print/session-open",
-       ToJson(open).dump(), "SessionOpen", ComposeSessionOpenSlip(open, ps.header, FixedTime())},
+       ToJson(open).dump(), "SessionOpen",
+       ComposeSessionOpenSlip(open, ps.header, FixedPrintTime())},
       {"shift closing, although print_session_slip is off", "/print/session-close",
        ToJson(close).dump(), "SessionClose",
-       ComposeSessionCloseSlip(close, ps.header, FixedTime())},
+       ComposeSessionCloseSlip(close, ps.header, FixedPrintTime())},
       {"drawer, body not read", "/drawer/kick", "not json", "KickDrawer",
        std::string("\x1b\x70\x00\x19\xfa", 5)},
   };
@@ -780,7 +648,7 @@ TEST_F(BridgeTest, ReusedConnectionsAnswerWithoutTheDelayedAckPause) {
 }
 
 TEST_F(BridgeTest, SecondInstanceOnTheSamePortLogsFatalAndTheFirstKeepsServing) {
-  PrintService other_print(spooler_, FixedTime);
+  PrintService other_print(spooler_, FixedPrintTime);
   {
     BridgeService second(other_print, settings_, {});
     second.Start();
@@ -800,11 +668,11 @@ TEST_F(BridgeTest, SecondInstanceOnTheSamePortLogsFatalAndTheFirstKeepsServing) 
 TEST(BridgeStartTest, LogsTheStartAndFallsBackToThePortDefault) {
   LogCapture log;
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   MemorySpooler spooler;
-  PrintService print(spooler, FixedTime);
+  PrintService print(spooler, FixedPrintTime);
 
   int port = FreePort();
   ASSERT_TRUE(db->Exec(nullptr, "UPDATE settings SET bridge_port = " + std::to_string(port)).ok());
@@ -987,7 +855,7 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   ASSERT_TRUE((*cupsd)->AddCaptureQueue("POS58_Thermal").ok());
 
   testing::TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository repository(db);
   SettingService settings(repository);
   Setting s = *settings.GetSettings();
@@ -995,7 +863,7 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   s.printer_name = "POS58_Thermal";
   ASSERT_TRUE(settings.UpdateSettings(s).ok());
   CupsSpooler spooler;
-  PrintService print(spooler, FixedTime);
+  PrintService print(spooler, FixedPrintTime);
   BridgeService bridge(print, settings, {});
   bridge.Start();
   ASSERT_TRUE(bridge.WaitUntilListening());
@@ -1013,8 +881,8 @@ TEST(BridgeCupsTest, ReceiptReachesTheCupsQueueByteForByte) {
   ASSERT_TRUE(FromJson(Json::parse(kReceiptBody), order).ok());
   PrintSettings ps = PrintSettingsFrom(s);
   EXPECT_EQ(captured->title, "Receipt");
-  EXPECT_EQ(captured->bytes,
-            ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text, FixedTime()));
+  EXPECT_EQ(captured->bytes, ComposeSaleReceipt(OrderFromRequest(order), ps.header, ps.receipt_text,
+                                                FixedPrintTime()));
 }
 
 }  // namespace

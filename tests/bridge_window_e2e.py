@@ -15,6 +15,7 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from support.check import check, run, summary  # noqa: E402
 from window_harness import Window, WebDriverError, isolate_network, wait_for  # noqa: E402
 
 PORT = 12348
@@ -22,15 +23,6 @@ STATUS_BODY = b'{"message":"Dagamora Local Bridge is running","status":"ok"}\n'
 LISTENING = f"[Bridge] Server is now listening on port {PORT}"
 FATAL = (f"[Bridge] FATAL ERROR: listen tcp :{PORT}: bind: Address already in use. "
          f"Port {PORT} is already occupied by another process.")
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok    " if condition else "FAIL  ") + name + ("" if condition else f": {detail}"), flush=True)
-    if not condition:
-        failures.append(name)
-
 
 def status():
     try:
@@ -69,13 +61,8 @@ def main():
                   program_log(second)[-2000:])
             check("all of them reach the first copy",
                   program_log(first).count("[Bridge Request] GET /status") >= 21)
-    print(f"{len(failures)} failed" if failures else "all passed", flush=True)
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except WebDriverError as error:
-        print(f"FAIL  WebDriver: {error}", flush=True)
-        sys.exit(1)
+    run(main, WebDriverError, "WebDriver")

@@ -6,10 +6,10 @@
 #include <functional>
 #include <thread>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/category_repository.h"
 #include "backend/repository/product_repository.h"
 #include "backend/services/product_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -46,7 +46,7 @@ class CatalogueTest : public ::testing::Test {
   void Exec(const std::string& sql) { ASSERT_TRUE(db_->ExecScript(sql).ok()) << sql; }
 
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   ProductRepository products_{db_};
   CategoryRepository categories_{db_};
   ProductService service_{db_, products_, categories_};

@@ -7,13 +7,16 @@
 #include <thread>
 
 #include "backend/common/log.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/crypto/password_hasher.h"
+#include "backend/repository/vault_repository.h"
+#include "tests/support/first_start.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
 namespace {
 
+using testing::LogCapture;
 using testing::TempDir;
 
 // Runs raw SQL on a file outside the pool, the way an older version left it.
@@ -51,21 +54,9 @@ std::map<std::string, std::string> ReadPasswordsFile(const std::string& path) {
   return out;
 }
 
-class CapturedLog {
- public:
-  CapturedLog() {
-    SetLogSink([this](const std::string& line) { lines.push_back(line); });
-  }
-  ~CapturedLog() { SetLogSink(nullptr); }
-  int CountOf(const std::string& text) const {
-    return static_cast<int>(std::count(lines.begin(), lines.end(), text));
-  }
-  std::vector<std::string> lines;
-};
-
 TEST(InitDbTest, FirstStartCreatesSchemaSeedAndInitialPasswords) {
   TempDir dir;
-  Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+  Result<std::shared_ptr<Database>> db = testing::FirstStart(dir.path());
   ASSERT_TRUE(db.ok()) << db.status().message();
   Database& d = **db;
 
@@ -116,10 +107,10 @@ TEST(InitDbTest, FirstStartCreatesSchemaSeedAndInitialPasswords) {
 
 TEST(InitDbTest, SecondStartDuplicatesNothingAndReseedsOnlyEmptiedTables) {
   TempDir dir;
-  ASSERT_TRUE(InitDB(dir.path()).ok());
+  ASSERT_TRUE(testing::FirstStart(dir.path()).ok());
   RawSql(dir.File("database/pos.db"), "DELETE FROM products; DELETE FROM users WHERE 0;");
-  CapturedLog log;
-  Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+  LogCapture log;
+  Result<std::shared_ptr<Database>> db = testing::FirstStart(dir.path());
   ASSERT_TRUE(db.ok()) << db.status().message();
   for (const char* table : {"users", "categories", "products"}) {
     EXPECT_EQ(Count(**db, std::string("SELECT COUNT(*) FROM ") + table), 2) << table;
@@ -127,7 +118,7 @@ TEST(InitDbTest, SecondStartDuplicatesNothingAndReseedsOnlyEmptiedTables) {
   EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM settings"), 1);
   EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM vault"), 1);
   EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_old'"), 0);
-  EXPECT_TRUE(log.lines.empty());  // no rebuild, no new passwords
+  EXPECT_TRUE(log.Lines().empty());  // no rebuild, no new passwords
 }
 
 TEST(InitDbTest, LegacyProductsWithMandatoryCategoryAreRebuilt) {
@@ -141,8 +132,8 @@ TEST(InitDbTest, LegacyProductsWithMandatoryCategoryAreRebuilt) {
       updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);
     INSERT INTO products (id, name, barcode, category_id, selling_price, shelf_stock)
       VALUES (7, 'Kopi Kapal', '899001', 1, 1500, 12), (9, 'Teh Celup', '899002', 2, 6000, 3);)");
-  CapturedLog log;
-  Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+  LogCapture log;
+  Result<std::shared_ptr<Database>> db = testing::FirstStart(dir.path());
   ASSERT_TRUE(db.ok()) << db.status().message();
   EXPECT_EQ(log.CountOf("Migrating products table to remove category_id constraint..."), 1);
   EXPECT_EQ(TableSql(**db, "products").find("category_id"), std::string::npos);
@@ -153,8 +144,8 @@ TEST(InitDbTest, LegacyProductsWithMandatoryCategoryAreRebuilt) {
             2);
   EXPECT_EQ(Count(**db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'products_old'"), 0);
 
-  CapturedLog again;
-  ASSERT_TRUE(InitDB(dir.path()).ok());
+  LogCapture again;
+  ASSERT_TRUE(testing::FirstStart(dir.path()).ok());
   EXPECT_EQ(again.CountOf("Migrating products table to remove category_id constraint..."), 0);
 }
 
@@ -174,7 +165,7 @@ TEST(InitDbTest, LegacyOrderItemsAndSettingsAreMigrated) {
       receipt_text TEXT NOT NULL, updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);
     INSERT INTO settings (store_name, store_address, store_phone, tax_rate, receipt_text)
       VALUES ('Toko Lama', 'Jl. Lama', '0800', 11, 'Makasih');)");
-  Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+  Result<std::shared_ptr<Database>> db = testing::FirstStart(dir.path());
   ASSERT_TRUE(db.ok()) << db.status().message();
   Database& d = **db;
   EXPECT_EQ(Count(d,
@@ -198,7 +189,7 @@ TEST(InitDbTest, LockedFileEndsStartWithCreateTablesError) {
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(dir.File("database/pos.db").c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  Result<std::shared_ptr<Database>> db = InitDB(dir.path());
+  Result<std::shared_ptr<Database>> db = testing::FirstStart(dir.path());
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   ASSERT_FALSE(db.ok());
@@ -239,7 +230,7 @@ TEST(InitDbTest, StoreFolderAndFilesAreClosedToOtherAccounts) {
       }
       ASSERT_EQ(chmod(folder.c_str(), c.folder_mode), 0) << c.name;
     }
-    CapturedLog log;
+    LogCapture log;
     Result<std::shared_ptr<Database>> db = InitDB(dir.path());
     ASSERT_TRUE(db.ok()) << c.name;
     // A write, so that the write-ahead log and its index exist.
@@ -253,7 +244,7 @@ TEST(InitDbTest, StoreFolderAndFilesAreClosedToOtherAccounts) {
       EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << suffix;
     }
     int lines = 0;
-    for (const std::string& line : log.lines) lines += line.starts_with(line_start) ? 1 : 0;
+    for (const std::string& line : log.Lines()) lines += line.starts_with(line_start) ? 1 : 0;
     EXPECT_EQ(lines, c.narrowing_lines) << c.name;
   }
 }
@@ -278,6 +269,45 @@ TEST(DatabaseTest, DatetimeColumnsReadAsRfc3339AndExpressionsAsStored) {
   EXPECT_EQ(expression, "2025-01-31 09:15:00");
   Status none = (*db)->QueryRow(nullptr, "SELECT at FROM t WHERE 0", {}, [](Row&) {});
   EXPECT_TRUE(IsNoRows(none)) << none.message();
+}
+
+// "Nothing found" is told by the error's code: a wrapped one still counts,
+// and another failure that happens to carry the same text does not.
+TEST(DatabaseTest, NoRowsIsTheNotFoundCodeNotTheText) {
+  TempDir dir;
+  Result<std::shared_ptr<Database>> db = Database::Open(dir.File("t.db"));
+  ASSERT_TRUE(db.ok());
+  ASSERT_TRUE((*db)
+                  ->ExecScript("CREATE TABLE vault (id INTEGER PRIMARY KEY, balance REAL, "
+                               "updated_at DATETIME);")
+                  .ok());
+  VaultRepository vault(*db);
+  struct Case {
+    const char* name;
+    Status status;
+    bool no_rows;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"single-row read finding nothing",
+       (*db)->QueryRow(nullptr, "SELECT 1 WHERE 0", {}, [](Row&) {}), true,
+       "sql: no rows in result set"},
+      {"update of the missing vault row", vault.UpdateVault(nullptr, 5), true,
+       "sql: no rows in result set"},
+      {"wrapped", NoRows().Wrap("database error: "), true,
+       "database error: sql: no rows in result set"},
+      {"another failure with the same text", Status::Error(kNoRowsMessage), false,
+       "sql: no rows in result set"},
+      {"a statement error", (*db)->QueryRow(nullptr, "SELECT * FROM absent", {}, [](Row&) {}),
+       false, "no such table: absent"},
+      {"success", Status::Ok(), false, ""},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(IsNoRows(row.status), row.no_rows) << row.name;
+    EXPECT_EQ(row.status.code() == StatusCode::kNotFound, row.no_rows) << row.name;
+    EXPECT_EQ(row.status.ok(), row.status.code() == StatusCode::kOk) << row.name;
+    EXPECT_EQ(row.status.message(), row.message) << row.name;
+  }
 }
 
 TEST(DatabaseTest, ConcurrentWritersWaitInsteadOfFailing) {

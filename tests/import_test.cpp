@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "backend/api/api.h"
-#include "backend/database/init_db.h"
 #include "backend/platform/shell/shell.h"
 #include "backend/repository/category_repository.h"
 #include "backend/repository/product_repository.h"
 #include "backend/services/product_service.h"
+#include "tests/support/first_start.h"
+#include "tests/support/page_call.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xlsx_builder.h"
 
@@ -85,7 +86,8 @@ class ImportTest : public ::testing::Test {
   Status Import(const std::string& path,
                 std::chrono::milliseconds hold = std::chrono::milliseconds(50)) {
     ProductService service(db_, products_, categories_, {hold});
-    return service.ImportExcel(&shell_, path);
+    return service.ImportExcel(
+        path, [this](int percent) { shell_.EmitEvent("import-progress", percent); });
   }
 
   std::map<std::string, Product> ByBarcode() {
@@ -128,7 +130,7 @@ class ImportTest : public ::testing::Test {
   void Exec(const std::string& sql) { ASSERT_TRUE(db_->ExecScript(sql).ok()) << sql; }
 
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   ProductRepository products_{db_};
   CategoryRepository categories_{db_};
   FakeShell shell_;
@@ -399,10 +401,7 @@ TEST_F(ImportTest, BoundImportExcelAsksForTheFile) {
   MethodRegistry registry;
   api.Register(registry);
   api.Startup(&shell_);
-  auto call = [&](const char* method) {
-    Result<std::string> result = registry.Call(method, "[]");
-    return result.ok() ? *result : "rejected: " + result.status().message();
-  };
+  auto call = [&](const char* method) { return testing::PageCall(registry, method); };
 
   struct Case {
     const char* name;

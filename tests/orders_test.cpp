@@ -150,6 +150,13 @@ TEST(OrderTest, RefusedRequestsWriteNothing) {
          return r;
        }(),
        "each order item must have a product name"},
+      {"name of Unicode blanks only (no-break, ideographic)",
+       [] {
+         auto r = SaleRequest(kKasir, 1000);
+         r.items[0].product_name = "\xC2\xA0 \xE3\x80\x80";
+         return r;
+       }(),
+       "each order item must have a product name"},
       {"infinite total",
        [&] {
          auto r = SaleRequest(kKasir, 1000);

@@ -37,6 +37,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from capture_cupsd import CaptureCupsd, CaptureError  # noqa: E402
+from support.check import check, run, summary  # noqa: E402
 from window_harness import Window, WebDriverError, isolate_network, process_group_members, wait_for  # noqa: E402
 
 FRONTEND = os.path.join(os.path.dirname(HERE), "frontend")
@@ -60,16 +61,6 @@ SALE_LINES = [b"Kasir: 7", b"Kopi Susu Gula Aren", b"2 x 12500", b"      25000",
               b"Subtotal:  Rp      43000", b"Diskon:    Rp       3000", b"TOTAL:     Rp      40000",
               b"Bayar:     Rp      50000", b"Kembali:   Rp      10000"]
 INITIALISE, FEED_AND_CUT = b"\x1b@", b"\x1dVB\x00"
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok    " if condition else "FAIL  ") + name + ("" if condition else f": {detail}"), flush=True)
-    if not condition:
-        failures.append(name)
-    return condition
-
 
 def run_in_frontend(tool, args, timeout, temp, env=None):
     """Runs a tool of frontend/node_modules in a process group of its own and
@@ -292,13 +283,8 @@ def main():
                 check("the program prints to the private scheduler",
                       program_environment(window).get(b"CUPS_SERVER") == cups.server.encode())
                 (test_bridge if mode == "bridge" else test_window)(window, cups, bundle, folder)
-    print(f"{len(failures)} failed" if failures else "all passed", flush=True)
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except (WebDriverError, CaptureError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL  {type(error).__name__}: {error}", flush=True)
-        sys.exit(1)
+    run(main, (WebDriverError, CaptureError, subprocess.TimeoutExpired))

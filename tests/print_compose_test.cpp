@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/common/unicode_text.h"
 #include "backend/services/print_format.h"
 #include "backend/services/sale_receipt.h"
 #include "backend/services/shift_slips.h"
 #include "backend/services/test_slip.h"
-#include "backend/services/unicode_text.h"
 #include "tests/support/escpos_template.h"
 #include "tests/support/print_host.h"
 
@@ -504,6 +504,32 @@ TEST(UnicodeTextTest, TrimsUnicodeSpaceAndComparesIgnoringCase) {
   EXPECT_EQ(TrimSpace(" \xC2\xA0 "), "");
   EXPECT_EQ(ToLowerText("EPSON TM-T82 Ü"), "epson tm-t82 ü");
   EXPECT_EQ(CountCodePoints("Kué\xFF"), 4u);
+}
+
+TEST(UnicodeTextTest, PrefixesNeverSplitACharacter) {
+  struct Case {
+    std::string name;
+    std::string text;
+    size_t code_points;
+    size_t bytes;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "abcdef", 3, 3},
+      {"two-byte letters count once", "éüö-x", 3, 6},
+      {"four-byte character",
+       "\xF0\x9F\x98\x80"
+       "ab",
+       2, 5},
+      {"shorter than asked: all of it", "Ké", 3, 3},
+      {"a byte that is not UTF-8 counts as one",
+       "\xFF\xFF"
+       "ab",
+       3, 3},
+      {"none", "abc", 0, 0},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(CodePointPrefixBytes(row.text, row.code_points), row.bytes) << row.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -16,12 +18,14 @@
 #include "tests/support/escpos_template.h"
 #include "tests/support/print_host.h"
 #include "tests/support/private_cupsd.h"
+#include "tests/support/temp_dir.h"
 
 namespace dagamora {
 namespace {
 
 using testing::FixedPrintTime;
 using testing::PrivateCupsd;
+using testing::TempDir;
 using testing::Visible;
 
 constexpr auto kJobTimeout = std::chrono::seconds(30);
@@ -231,6 +235,60 @@ TEST_F(CupsPrintingTest, AnUnreachableServerIsReportedNotPrinted) {
   setenv("CUPS_SERVER", cupsd_->socket_path().c_str(), 1);
   cupsSetServer(cupsd_->socket_path().c_str());
   EXPECT_TRUE(service.ListPrinters().ok());
+}
+
+// With no scheduler where CUPS_SERVER points, libcups's own text is a bare
+// "Bad file descriptor". Every printout and the printer list must say instead
+// that the print service cannot be reached, keeping that reason after the
+// colon, wherever the failure is met: listing, auto-detection or opening.
+TEST(CupsUnreachableTest, EveryPrintoutSaysThePrintServiceCannotBeReached) {
+  TempDir dir;
+  const std::string missing = dir.File("cups.sock");
+  const char* before = std::getenv("CUPS_SERVER");
+  const std::string saved = before ? before : "";
+  setenv("CUPS_SERVER", missing.c_str(), 1);
+  cupsSetServer(missing.c_str());
+
+  CupsSpooler spooler;
+  PrintService service(spooler, FixedPrintTime);
+  const std::string cups = "layanan printer (CUPS) tidak dapat dihubungi: ";
+  const std::string named = "gagal membuka printer 'POS58_Thermal': " + cups;
+  const SessionOpenPrintRequest open{3, "siti", 150000, "{}"};
+  struct Case {
+    std::string name;
+    std::function<Status()> call;
+    std::string prefix;
+    std::string suffix;
+  };
+  const std::vector<Case> cases = {
+      {"printer list", [&] { return service.ListPrinters().status(); }, cups, ""},
+      {"default printer", [&] { return spooler.DefaultPrinter().status(); }, cups, ""},
+      {"receipt on the auto-detected printer",
+       [&] { return service.PrintReceiptThermal(Order{}, kStore, ""); }, cups, ""},
+      {"receipt on a named printer",
+       [&] { return service.PrintReceiptThermalWithPrinter(Order{}, "POS58_Thermal", kStore, ""); },
+       named, " (Pastikan printer ONLINE)"},
+      {"shift slip on a named printer",
+       [&] { return service.PrintSessionOpenReceipt(open, kStore, "POS58_Thermal"); }, named, ""},
+      {"test print on the auto-detected printer", [&] { return service.TestPrint(kStore, ""); },
+       cups, ""},
+      {"drawer kick on a named printer", [&] { return service.KickDrawer("POS58_Thermal"); },
+       "gagal membuka printer untuk kick drawer: " + cups, ""},
+  };
+  for (const Case& row : cases) {
+    std::string message = row.call().message();
+    EXPECT_TRUE(message.starts_with(row.prefix)) << row.name << ": " << message;
+    EXPECT_TRUE(message.ends_with(row.suffix)) << row.name << ": " << message;
+    EXPECT_GT(message.size(), row.prefix.size() + row.suffix.size())
+        << row.name << ": no reason after the colon";
+  }
+
+  if (before) {
+    setenv("CUPS_SERVER", saved.c_str(), 1);
+  } else {
+    unsetenv("CUPS_SERVER");
+  }
+  cupsSetServer(nullptr);
 }
 
 TEST_F(CupsPrintingTest, ConcurrentReceiptsAreSeparateCompleteJobs) {

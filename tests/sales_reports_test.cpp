@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/fixed_time.h"
 #include "tests/support/store_fixture.h"
 
 namespace dagamora {
@@ -34,11 +35,7 @@ class SalesReportTest : public ::testing::Test {
 
   // 2025-03-01 10:00 local time, 03:00 UTC.
   static std::time_t Now() {
-    std::tm utc{};
-    utc.tm_year = 125;
-    utc.tm_mon = 2;
-    utc.tm_mday = 1;
-    utc.tm_hour = 3;
+    std::tm utc = testing::CalendarTime(2025, 3, 1, 3, 0);
     return timegm(&utc);
   }
 

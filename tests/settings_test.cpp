@@ -3,9 +3,9 @@
 #include <set>
 #include <thread>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/setting_repository.h"
 #include "backend/services/setting_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -14,7 +14,7 @@ namespace {
 class SettingServiceTest : public ::testing::Test {
  protected:
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   SettingRepository repository_{db_};
   SettingService service_{repository_};
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "backend/api/api.h"
+#include "tests/support/page_call.h"
 #include "tests/support/store_fixture.h"
 
 namespace dagamora {
@@ -24,8 +25,7 @@ class StoreApiTest : public ::testing::Test {
 
   // The page's view of a call: resolved JSON text or rejection text.
   std::string Call(const std::string& name, const std::string& args) {
-    Result<std::string> result = registry_.Call("api.API." + name, args);
-    return result.ok() ? *result : "rejected: " + result.status().message();
+    return testing::PageCall(registry_, "api.API." + name, args);
   }
   Json CallJson(const std::string& name, const std::string& args) {
     std::string text = Call(name, args);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/user_repository.h"
 #include "backend/services/user_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora {
@@ -24,7 +24,7 @@ class UserServiceTest : public ::testing::Test {
   int64_t IdOf(const std::string& name) { return repository_.FindByUsername(name)->id; }
 
   testing::TempDir dir_;
-  std::shared_ptr<Database> db_ = *InitDB(dir_.path());
+  std::shared_ptr<Database> db_ = *testing::FirstStart(dir_.path());
   UserRepository repository_{db_};
   UserService service_{repository_};
 };

@@ -19,19 +19,11 @@ import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from support.check import check, run, summary  # noqa: E402
 from window_harness import Window, WebDriverError, isolate_network, wait_for  # noqa: E402
 
 PAGE_PORT = 17348
 TITLE = "Dagamora Desktop"
-
-failures = []
-
-
-def check(name, condition, detail=""):
-    print(("ok    " if condition else "FAIL  ") + name + ("" if condition else f": {detail}"), flush=True)
-    if not condition:
-        failures.append(name)
-
 
 def http_get(url, headers=None):
     try:
@@ -234,13 +226,8 @@ def main():
         check("localStorage survives a restart of the program", kept == [origin, value], kept)
     with Window.launch(probe) as window:
         test_host_events_and_dialog(window)
-    print(f"{len(failures)} failed" if failures else "all passed", flush=True)
-    return 1 if failures else 0
+    return summary()
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except WebDriverError as error:
-        print(f"FAIL  WebDriver: {error}", flush=True)
-        sys.exit(1)
+    run(main, WebDriverError, "WebDriver")

@@ -31,6 +31,10 @@ namespace dagamora {
 
 class ShellContext;
 
+// The page event that follows a spreadsheet import: its data is the
+// percentage read so far (0 to 100).
+inline constexpr const char* kImportProgressEvent = "import-progress";
+
 // The services the API reaches, built once at start.
 struct ApiServices {
   UserService* user_service = nullptr;
@@ -51,7 +55,6 @@ class API {
 
   // Stores the shell's context (the start-up hook calls this).
   void Startup(ShellContext* ctx) { ctx_ = ctx; }
-  ShellContext* context() const { return ctx_; }
 
   // Users and sign-in.
   Result<User> Login(std::string username, std::string password);

@@ -49,7 +49,9 @@ Status API::ImportExcel() {
   Result<std::string> path = ctx_->OpenFileDialog(dialog);
   if (!path.ok()) return path.status();
   if (path->empty()) return Status::Error("CANCELLED");
-  return services_.product_service->ImportExcel(ctx_, *path);
+  ShellContext* ctx = ctx_;
+  return services_.product_service->ImportExcel(
+      *path, [ctx](int percent) { ctx->EmitEvent(kImportProgressEvent, percent); });
 }
 
 }  // namespace dagamora

@@ -1,8 +1,10 @@
-// Status and Result<T>: the one error type of the host.
+// Status and Result<T>: the one error type of both programs.
 //
 // Every fallible call returns a Status (or a Result<T> carrying a value or a
 // Status). The message is the text the user reads: the bound layer hands it to
 // the page unchanged, so write it for the cashier, not for the developer.
+// Code tells callers what kind of failure it is; decide on the code, never by
+// comparing messages, which may be reworded.
 #pragma once
 
 #include <optional>
@@ -11,15 +13,15 @@
 
 namespace dagamora {
 
-// What kind of failure a Status is, for callers that answer over HTTP. The
-// host only reads the text; errors made without a code are kUnknown.
+// The kinds of failure callers act on. Add a code only when some caller
+// decides on it. The HTTP status a service answers with is noted beside.
 enum class StatusCode {
   kOk,
-  kUnknown,
+  kUnknown,          // any failure no caller tells apart (500)
   kInvalid,          // the input breaks a rule (422)
   kUnauthenticated,  // no longer signed in, or wrong credentials (401)
   kForbidden,        // signed in, but not allowed (403)
-  kNotFound,         // absent, or another store's (404)
+  kNotFound,         // absent, another store's, or a single-row read found no row (404)
   kConflict,         // clashes with the stored state (409)
   kTooManyRequests,  // throttled (429)
   kNeedsSetup,       // the store has not finished its setup (404)
@@ -36,8 +38,12 @@ class Status {
   static Status Error(StatusCode code, std::string message) {
     return Status(code, std::move(message));
   }
+  static Status NotFound(std::string message) {
+    return Status(StatusCode::kNotFound, std::move(message));
+  }
 
   bool ok() const { return !message_.has_value(); }
+  // kOk for success; never kOk for an error.
   StatusCode code() const { return code_; }
   // Empty for success.
   const std::string& message() const {
@@ -46,6 +52,7 @@ class Status {
   }
   // Returns a copy whose text is `prefix` followed by this error's text, the
   // house style for wrapped errors ("gagal membuka printer 'X': <reason>").
+  // The code stays: wrapping adds context, not a different kind of failure.
   Status Wrap(const std::string& prefix) const {
     return ok() ? *this : Error(code_, prefix + *message_);
   }

@@ -2,27 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <thread>
-
 namespace dagamora {
 namespace {
 
 constexpr const char* kSavepoint = "SAVEPOINT batch_row";
 constexpr const char* kRelease = "RELEASE batch_row";
 constexpr const char* kUndoRow = "ROLLBACK TO batch_row; RELEASE batch_row";
-
-// The sleep SQLite's busy handler takes after a writer has waited `waited`
-// (see the header), plus room for the waiter's thread to be scheduled.
-std::chrono::milliseconds PauseAfter(std::chrono::milliseconds waited) {
-  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-  static constexpr int kScheduling = 5;
-  int total = 0;
-  for (int delay : kDelays) {
-    if (waited.count() < total + delay) return std::chrono::milliseconds(delay + kScheduling);
-    total += delay;
-  }
-  return std::chrono::milliseconds(100 + kScheduling);
-}
 
 }  // namespace
 
@@ -62,9 +47,6 @@ BatchWriter::Outcome BatchWriter::Row(const std::function<Status(Transaction&)>&
       error = committed;
       return Outcome::kBatchLost;
     }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - batch_start_);
-    std::this_thread::sleep_for(PauseAfter(waited));
   }
   return Outcome::kStored;
 }

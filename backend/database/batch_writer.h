@@ -5,14 +5,12 @@
 // savepoint), and the batch goes on with the next row.
 //
 // Sharing the database with other writers: a batch holds the write lock for
-// at most about `hold` (plus its commit) and then leaves the lock free long
-// enough for every writer that began waiting meanwhile to get in. SQLite's
-// busy handler (the five-second timeout every pooled connection has) retries
-// after sleeping 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50 and then 100 ms; a
-// writer that has waited w ms retries within the sleep that follows w, so a
-// pause of that length after a batch that held the lock w ms lets it in.
-// A sale arriving during an import therefore waits about one batch, never
-// the whole import, and never runs into the timeout.
+// at most about `hold` (plus its commit). Writers that asked meanwhile are
+// queued at the database's write gate, first come first served, ahead of the
+// next batch, so they go in as soon as it commits. A sale arriving during an
+// import therefore waits about one batch, never the whole import, and never
+// runs into the timeout. (No pause between batches: since the gate, one no
+// longer shortens the longest sale wait measurably, and it slows the import.)
 //
 // Thread safety: one BatchWriter belongs to one thread.
 #pragma once

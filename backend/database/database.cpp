@@ -1,7 +1,9 @@
 #include "backend/database/database.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -57,7 +59,9 @@ std::string DatabaseTimeToRfc3339(const std::string& stored) {
 
 }  // namespace
 
-bool IsNoRows(const Status& status) { return !status.ok() && status.message() == kNoRowsMessage; }
+Status NoRows() { return Status::NotFound(kNoRowsMessage); }
+
+bool IsNoRows(const Status& status) { return status.code() == StatusCode::kNotFound; }
 
 Status SqliteError(sqlite3* conn) {
   return Status::Error(conn ? sqlite3_errmsg(conn) : "database connection unavailable");
@@ -210,7 +214,7 @@ Status Database::QueryRow(Transaction* tx, std::string_view sql, const SqlParams
     StatementGuard guard;
     RETURN_IF_ERROR(Prepare(conn, sql, params, guard));
     int rc = sqlite3_step(guard.stmt);
-    if (rc == SQLITE_DONE) return Status::Error(kNoRowsMessage);
+    if (rc == SQLITE_DONE) return NoRows();
     if (rc != SQLITE_ROW) return SqliteError(conn);
     Row row(guard.stmt);
     on_row(row);
@@ -294,6 +298,66 @@ void Transaction::Finish() {
   conn_ = nullptr;
   if (holds_gate_) db_->write_gate_.Leave();
   holds_gate_ = false;
+}
+
+Status Database::BackupTo(const std::string& target) {
+  // The target is emptied first, as a fresh copy: whatever was there (an
+  // earlier copy of the same name, or a file that is no database) goes. A log
+  // left beside an earlier copy would be replayed into this one when it is
+  // opened, so it goes too.
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    ::unlink((target + suffix).c_str());
+  }
+  // A copy holds what the store holds: only this account may read it. SQLite
+  // keeps the mode of a file that exists and gives its journal the same.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  sqlite3* to = nullptr;
+  int rc =
+      sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    Status error = to ? SqliteError(to) : Status::Error(sqlite3_errstr(rc));
+    sqlite3_close_v2(to);
+    return error;
+  }
+  // Full sync: the copy is on the disk when the backup reports success.
+  sqlite3_exec(to, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+
+  Result<sqlite3*> from = Acquire();
+  if (!from.ok()) {
+    sqlite3_close_v2(to);
+    return from.status();
+  }
+  Status status;
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", *from, "main");
+  if (backup == nullptr) {
+    status = SqliteError(to);
+  } else {
+    // One step of every page: the whole copy is made under a single read
+    // lock, so it is one consistent state of the database. A writer holding
+    // the lock past the busy timeout is retried for a while longer, but not
+    // for ever.
+    for (int tries = 0;
+         ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+         tries < 100;
+         ++tries) {
+      sqlite3_sleep(100);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+      status =
+          Status::Error(sqlite3_errcode(to) != SQLITE_OK ? sqlite3_errmsg(to) : sqlite3_errstr(rc));
+    }
+  }
+  Release(*from);
+  // The pages carry the live file's write-ahead-log mode; a copy is one
+  // self-contained file, so it is switched back to a rollback journal.
+  if (status.ok() &&
+      sqlite3_exec(to, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    status = SqliteError(to);
+  }
+  sqlite3_close_v2(to);
+  return status;
 }
 
 }  // namespace dagamora

@@ -41,8 +41,10 @@ struct sqlite3_stmt;
 
 namespace dagamora {
 
-// The text of the error for a single-row read that found nothing.
+// The error of a single-row read or update that found nothing: code
+// kNotFound, text kNoRowsMessage.
 inline constexpr const char* kNoRowsMessage = "sql: no rows in result set";
+Status NoRows();
 bool IsNoRows(const Status& status);
 
 // A value bound to a statement parameter.
@@ -130,7 +132,7 @@ class Database {
   Status Query(Transaction* tx, std::string_view sql, const SqlParams& params,
                const RowHandler& on_row);
   // Runs one query that must give a row; only the first is read.
-  // No row: the error kNoRowsMessage.
+  // No row: NoRows().
   Status QueryRow(Transaction* tx, std::string_view sql, const SqlParams& params,
                   const RowHandler& on_row);
 
@@ -139,9 +141,18 @@ class Database {
   // kWrite, after this process's earlier write transactions have ended).
   Result<Transaction> Begin(Mode mode = Mode::kWrite);
 
+  // Copies the whole database into the file `target` with SQLite's online
+  // backup, in one step under one read snapshot, so the copy is one
+  // consistent state even while others write. Whatever was at `target`
+  // (and a log or journal beside it) is replaced. The copy is synced to
+  // disk and left in rollback-journal mode: one self-contained file.
+  // A copy that cannot get its read lock within the busy timeout retries
+  // for about ten seconds more. Errors carry SQLite's text ("unable to open
+  // database file", "disk I/O error"). Safe from any thread.
+  Status BackupTo(const std::string& target);
+
  private:
   friend class Transaction;
-  friend class PooledConnection;
   explicit Database(std::string path) : path_(std::move(path)) {}
   Result<sqlite3*> Acquire();
   void Release(sqlite3* conn);

@@ -5,19 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
 #include <vector>
 
 #include "backend/common/log.h"
 #include "backend/database/schema.h"
-#include "backend/platform/crypto/password_hasher.h"
-#include "backend/platform/crypto/secure_random.h"
 
 namespace dagamora {
 namespace {
-
-constexpr size_t kInitialPasswordLength = 12;
 
 struct TableColumn {
   std::string name;
@@ -99,51 +94,8 @@ int64_t CountRows(Database& db, const std::string& table) {
   return count;
 }
 
-// Writes the two first-start passwords to a file only the owner can read.
-Status WriteInitialPasswords(const std::string& path, const std::string& admin,
-                             const std::string& kasir) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::Error(path + ": " + std::strerror(errno));
-  fchmod(fd, 0600);  // the file may have existed with wider permissions
-  std::string text =
-      "Dagamora Desktop: initial passwords of the local accounts.\n"
-      "Sign in, change both passwords, then delete this file.\n\n"
-      "admin: " +
-      admin + "\nkasir: " + kasir + "\n";
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            ::fsync(fd) == 0;
-  int saved = errno;
-  ::close(fd);
-  if (!ok) return Status::Error(path + ": " + std::strerror(saved));
-  return Status::Ok();
-}
-
-// The two first accounts get random passwords: none is built into the program.
-void SeedUsers(Database& db, const std::string& folder) {
-  Result<std::string> admin = RandomAlphanumeric(kInitialPasswordLength);
-  Result<std::string> kasir = RandomAlphanumeric(kInitialPasswordLength);
-  if (!admin.ok() || !kasir.ok()) return;
-  Result<std::string> admin_hash = HashPassword(*admin);
-  Result<std::string> kasir_hash = HashPassword(*kasir);
-  if (!admin_hash.ok() || !kasir_hash.ok()) return;
-  std::string path = folder + "/" + kInitialPasswordsFile;
-  Status written = WriteInitialPasswords(path, *admin, *kasir);
-  if (!written.ok()) {
-    LogLine("Could not write the initial passwords, users not created: " + written.message());
-    return;
-  }
-  Result<Transaction> tx = db.Begin();
-  if (!tx.ok()) return;
-  const char* insert = "INSERT INTO users (username, password, role) VALUES (?, ?, ?)";
-  if (db.Exec(&*tx, insert, {"admin", *admin_hash, "admin"}).ok() &&
-      db.Exec(&*tx, insert, {"kasir", *kasir_hash, "kasir"}).ok() && tx->Commit().ok()) {
-    LogLine("Initial passwords of the users admin and kasir written to " + path +
-            "; change them after the first sign-in");
-  }
-}
-
-void Seed(Database& db, const std::string& folder) {
-  if (CountRows(db, "users") == 0) SeedUsers(db, folder);
+// The first accounts are the users service's (they need passwords made).
+void Seed(Database& db) {
   if (CountRows(db, "settings") == 0) {
     db.Exec(nullptr,
             "INSERT INTO settings (store_name, store_address, store_phone, tax_rate, tax_type, "
@@ -214,7 +166,7 @@ Result<std::shared_ptr<Database>> InitDB(const std::string& working_dir) {
     db.Exec(nullptr, schema::kColumnMigrations[i]);  // already applied: fails, skipped
   }
   RebuildOrderItemsWithOptionalProduct(db);
-  Seed(db, folder);
+  Seed(db);
   return opened;
 }
 

@@ -1,5 +1,7 @@
 // Prepares the local database at start: folder, file, schema, migrations and
-// the rows an empty database receives.
+// the rows an empty database receives (settings, categories, sample products,
+// the vault). The first accounts are not among them: the entry asks the users
+// service for them once the database is ready.
 #pragma once
 
 #include <memory>
@@ -12,7 +14,6 @@ namespace dagamora {
 
 inline constexpr const char* kDatabaseFolder = "database";
 inline constexpr const char* kDatabaseFile = "pos.db";
-inline constexpr const char* kInitialPasswordsFile = "initial-passwords.txt";
 
 // Opens <working_dir>/database/pos.db and brings it to the current schema.
 // The error text is the fatal log line ("Failed to connect to database: ...",

@@ -5,21 +5,9 @@
 
 namespace dagamora {
 
-Result<int64_t> OrderRepository::CreateTransaction(const Order& order,
-                                                   const std::vector<OrderItem>& items,
-                                                   const Payment& payment, Transaction* tx) {
-  if (tx != nullptr) return WriteSale(tx, order, items, payment);
-  Result<Transaction> own = Begin();
-  if (!own.ok()) return own.status();
-  Result<int64_t> id = WriteSale(&*own, order, items, payment);
-  if (!id.ok()) return id;
-  RETURN_IF_ERROR(own->Commit());
-  return id;
-}
-
-Result<int64_t> OrderRepository::WriteSale(Transaction* tx, const Order& order,
-                                           const std::vector<OrderItem>& items,
-                                           const Payment& payment) {
+Result<int64_t> OrderRepository::CreateTransaction(const Order& order, const Payment& payment,
+                                                   Transaction& transaction) {
+  Transaction* tx = &transaction;
   Result<int64_t> order_id = db_->Insert(
       tx,
       "INSERT INTO orders (user_id, total_amount, tax_amount, discount, final_amount, status) "
@@ -29,7 +17,7 @@ Result<int64_t> OrderRepository::WriteSale(Transaction* tx, const Order& order,
   if (!order_id.ok()) return order_id;
   const std::string reference = "Order #" + std::to_string(*order_id);
 
-  for (const OrderItem& item : items) {
+  for (const OrderItem& item : order.items) {
     SqlValue product = item.product_id == 0 ? SqlValue(nullptr) : SqlValue(item.product_id);
     Result<int64_t> line = db_->Exec(
         tx,

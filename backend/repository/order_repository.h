@@ -1,6 +1,7 @@
 // Stores sales and answers the sales reports (`orders`, `order_items`,
 // `payments`, and the shelf stock and `stock_mutations` a sale moves).
-// Each method joins `tx` when given one. Safe for concurrent use.
+// Each method joins `tx` when given one (a sale always runs in the caller's).
+// Safe for concurrent use.
 #pragma once
 
 #include <memory>
@@ -20,15 +21,13 @@ class OrderRepository {
   // A write transaction for a sale; it holds the write lock from the start.
   Result<Transaction> Begin() { return db_->Begin(Database::Mode::kWrite); }
 
-  // Writes one sale: the order (user, the four amounts, status), each line
-  // (NULL product_id for product 0) with its shelf-stock deduction and its
-  // "SALE" movement from "RAK" to "CUSTOMER" referenced "Order #<id>", then
-  // the payment. The amounts are stored as given. Inside `tx` when given
-  // (the caller commits); otherwise in a transaction of its own. On error
-  // nothing of the sale stays once the transaction is rolled back. Returns
-  // the new order's id.
-  Result<int64_t> CreateTransaction(const Order& order, const std::vector<OrderItem>& items,
-                                    const Payment& payment, Transaction* tx = nullptr);
+  // Writes one sale inside `tx` (the caller commits): the order (user, the
+  // four amounts, status), each of its lines (NULL product_id for product 0)
+  // with its shelf-stock deduction and its "SALE" movement from "RAK" to
+  // "CUSTOMER" referenced "Order #<id>", then the payment. The amounts are
+  // stored as given. On error nothing of the sale stays once the transaction
+  // is rolled back. Returns the new order's id.
+  Result<int64_t> CreateTransaction(const Order& order, const Payment& payment, Transaction& tx);
 
   // The reports. `date` is a local date "YYYY-MM-DD", `month` "YYYY-MM";
   // an order belongs to the local date of its UTC created_at. A payment is
@@ -45,8 +44,6 @@ class OrderRepository {
   Result<std::vector<DetailedOrder>> GetOrdersWithItems();
 
  private:
-  Result<int64_t> WriteSale(Transaction* tx, const Order& order,
-                            const std::vector<OrderItem>& items, const Payment& payment);
   Result<double> Sum(std::string_view sql, const std::string& key);
 
   std::shared_ptr<Database> db_;

@@ -14,6 +14,9 @@ class UserRepository {
  public:
   explicit UserRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
+  // A write transaction for several statements that belong together.
+  Result<Transaction> Begin() { return db_->Begin(Database::Mode::kWrite); }
+
   // id, username, password (the stored hash), role. None: the no-rows error.
   Result<User> FindByUsername(const std::string& username, Transaction* tx = nullptr);
   Result<User> FindByID(int64_t id, Transaction* tx = nullptr);

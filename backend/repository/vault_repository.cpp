@@ -17,7 +17,7 @@ Status VaultRepository::UpdateVault(Transaction* tx, double balance) {
   Result<int64_t> changed = db_->Exec(
       tx, "UPDATE vault SET balance = ?, updated_at = CURRENT_TIMESTAMP WHERE id = 1", {balance});
   if (!changed.ok()) return changed.status();
-  if (*changed == 0) return Status::Error(kNoRowsMessage);
+  if (*changed == 0) return NoRows();
   return Status::Ok();
 }
 

@@ -1,9 +1,7 @@
 // Copies of the local database into a folder that keeps only the newest ones.
 //
-// A copy is a consistent snapshot: it is taken with SQLite's online backup in
-// one step, under one read lock, so no write commits into the file while it
-// is copied, and the copy is synced to disk before it counts. Writers meanwhile
-// wait (the pool's busy timeout) rather than fail.
+// A copy is a consistent snapshot taken through the database layer
+// (Database::BackupTo): one read snapshot, synced to disk before it counts.
 //
 // Not built at start in this edition (the host works against the cloud
 // service); the API answers "backup lokal nonaktif untuk mode online" instead.
@@ -34,12 +32,8 @@ class BackupService {
   // the folder with its parents, then deletes the oldest *.db files beyond
   // max_backups. Errors: "gagal membuat folder backup: <reason>", "file
   // database tidak ditemukan: <path>", "gagal menyalin file database:
-  // <reason>". Prints "Backup berhasil dibuat: <path>" on success.
+  // <reason>". Logs "Backup berhasil dibuat: <path>" on success.
   Status PerformBackup();
-
-  // Copies the database at `source` into `target` (replaced if it exists)
-  // as a consistent snapshot, synced to disk.
-  static Status CopyFile(const std::string& source, const std::string& target);
 
   // Keeps the newest max_backups "*.db" files of the folder by modification
   // time. Never fails: unreadable entries and failed deletions are skipped.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "backend/common/unicode_text.h"
 #include "backend/models/json_codec.h"
 #include "backend/services/setting_service.h"
 
@@ -40,15 +41,6 @@ bool TokensEqual(std::string_view presented, std::string_view stored) {
     diff = diff | (p ^ static_cast<unsigned char>(stored[i]));
   }
   return diff == 0;
-}
-
-size_t CodePointPrefixBytes(std::string_view text, size_t code_points) {
-  size_t i = 0;
-  for (size_t seen = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == code_points) break;
-  }
-  return i;
 }
 
 // A token as it is shown: its first three characters and "..." when longer.

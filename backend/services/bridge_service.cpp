@@ -8,7 +8,7 @@
 #include "backend/platform/http/server.h"
 #include "backend/services/bridge_access.h"
 #include "backend/services/bridge_origins.h"
-#include "backend/services/print_settings.h"
+#include "backend/services/settings_printer.h"
 
 namespace dagamora {
 namespace {
@@ -126,30 +126,26 @@ void BridgeService::Start() {
                    "application/json");
     return res;
   };
-  auto receipt = [this](const Request& req) {
+  auto printer = [this] { return SettingsPrinter(print_service_, setting_service_); };
+  auto receipt = [printer](const Request& req) {
     OrderRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    return AnswerPrint(print_service_.PrintReceiptThermalWithPrinter(
-        OrderFromRequest(request), s.printer_name, s.header, s.receipt_text));
+    return AnswerPrint(printer().Receipt(OrderFromRequest(request)));
   };
   // The slips print whatever print_session_slip says: a browser page asks
   // for a slip only when it wants one.
-  auto session_open = [this](const Request& req) {
+  auto session_open = [printer](const Request& req) {
     SessionOpenPrintRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    return AnswerPrint(print_service_.PrintSessionOpenReceipt(request, s.header, s.printer_name));
+    return AnswerPrint(printer().SessionOpenSlip(request, SettingsPrinter::SlipSwitch::kIgnored));
   };
-  auto session_close = [this](const Request& req) {
+  auto session_close = [printer](const Request& req) {
     SessionClosePrintRequest request;
     if (!DecodeBody(req.body, request)) return PlainError(400, "Invalid request body");
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    return AnswerPrint(print_service_.PrintSessionCloseReceipt(request, s.header, s.printer_name));
+    return AnswerPrint(printer().SessionCloseSlip(request, SettingsPrinter::SlipSwitch::kIgnored));
   };
-  auto kick = [this](const Request&) {
-    PrintSettings s = PrintSettingsFrom(setting_service_.GetSettings());
-    return AnswerPrint(print_service_.KickDrawer(s.printer_name));
+  auto kick = [printer](const Request&) {
+    return AnswerPrint(printer().KickDrawer());
   };
 
   // Any method reaches /status and /printers (HEAD through GET; OPTIONS never

@@ -3,18 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "backend/common/unicode_text.h"
 #include "backend/services/vault_service.h"
 
 namespace dagamora {
 namespace {
-
-std::string Trim(const std::string& text) {
-  const char* kSpace = " \t\n\r\f\v";
-  size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
 
 bool AllFinite(std::initializer_list<double> amounts) {
   for (double a : amounts) {
@@ -26,11 +19,11 @@ bool AllFinite(std::initializer_list<double> amounts) {
 }  // namespace
 
 Status OrderService::CreateOrder(OrderRequest request) {
-  std::string method = Trim(request.payment_method);
+  std::string method = TrimSpace(request.payment_method);
   if (method.empty()) method = kPaymentCash;
   if (request.items.empty()) return Status::Error("order must contain at least one item");
   for (OrderItem& item : request.items) {
-    item.product_name = Trim(item.product_name);
+    item.product_name = TrimSpace(item.product_name);
     if (item.product_name.empty()) {
       return Status::Error("each order item must have a product name");
     }
@@ -55,7 +48,7 @@ Status OrderService::CreateOrder(OrderRequest request) {
 
   Result<Transaction> tx = orders_.Begin();
   if (!tx.ok()) return tx.status();
-  Result<int64_t> order_id = orders_.CreateTransaction(order, request.items, payment, &*tx);
+  Result<int64_t> order_id = orders_.CreateTransaction(order, payment, *tx);
   if (!order_id.ok()) return order_id.status();
 
   if (method == kPaymentCash) {

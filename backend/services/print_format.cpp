@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "backend/services/unicode_text.h"
+#include "backend/common/unicode_text.h"
+#include "backend/services/escpos.h"
 
 namespace dagamora {
 
@@ -39,6 +40,25 @@ std::string PrintableText(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+void AppendLine(std::string& out, std::string_view text) {
+  out += text;
+  out += escpos::kLineFeed;
+}
+
+void AppendRule(std::string& out, size_t width) {
+  out.append(width, '-');
+  out += escpos::kLineFeed;
+}
+
+void AppendFeeds(std::string& out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out += escpos::kLineFeed;
+}
+
+void AppendStoreContact(std::string& out, const PrintHeader& header) {
+  if (!header.store_address.empty()) AppendLine(out, PrintableText(header.store_address));
+  if (!header.store_phone.empty()) AppendLine(out, "Tel: " + PrintableText(header.store_phone));
 }
 
 std::tm LocalNow() {

@@ -1,4 +1,5 @@
-// How printouts write numbers, texts and times.
+// How printouts write numbers, texts and times, and the lines they are
+// made of: every printout composes its byte stream with these.
 //
 // Thread safety: all functions are safe from any thread.
 #pragma once
@@ -9,7 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "backend/models/print_request.h"
+
 namespace dagamora {
+
+// Characters in a line of 58 mm receipt paper.
+inline constexpr size_t kPaperWidth = 32;
+// The dashed rule of the shift slips and the test slip stops one character
+// short of the paper's edge; the sale receipt's rule is kPaperWidth.
+inline constexpr size_t kSlipRuleWidth = 31;
+// Blank lines the sale receipt and the test slip feed before the cut, so that
+// their last line clears the cutter.
+inline constexpr size_t kBlankLinesBeforeCut = 3;
 
 // A rupiah amount with no decimals and no thousands separators: the nearest
 // whole number, an exact half going to the even neighbour (2.5 → "2",
@@ -28,6 +40,17 @@ std::string PadLeft(std::string_view text, size_t width);
 // return). Every other byte, UTF-8 included, passes unchanged. Store, product
 // and cashier names come from data the printer must never obey.
 std::string PrintableText(std::string_view text);
+
+// Appends `text` and a line feed.
+void AppendLine(std::string& out, std::string_view text);
+// Appends a rule of `width` dashes and a line feed.
+void AppendRule(std::string& out, size_t width);
+// Appends `count` line feeds (blank lines, or ending a line that was
+// written piece by piece).
+void AppendFeeds(std::string& out, size_t count = 1);
+// The lines under the store name: the address and "Tel: <phone>", each only
+// when set, made printable.
+void AppendStoreContact(std::string& out, const PrintHeader& header);
 
 // The local time of a printout.
 using LocalClock = std::function<std::tm()>;

@@ -1,12 +1,12 @@
 #include "backend/services/print_service.h"
 
+#include "backend/common/unicode_text.h"
 #include "backend/services/escpos.h"
 #include "backend/services/printer_resolution.h"
 #include "backend/services/raw_job.h"
 #include "backend/services/sale_receipt.h"
 #include "backend/services/shift_slips.h"
 #include "backend/services/test_slip.h"
-#include "backend/services/unicode_text.h"
 
 namespace dagamora {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "backend/services/unicode_text.h"
+#include "backend/common/unicode_text.h"
 
 namespace dagamora {
 namespace {

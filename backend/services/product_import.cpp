@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "backend/platform/shell/shell.h"
+#include "backend/common/unicode_text.h"
 #include "backend/platform/xlsx/workbook.h"
 #include "backend/services/product_service.h"
 
@@ -15,48 +15,6 @@ constexpr size_t kImportColumns = 6;
 constexpr const char* kNoProductsMessage =
     "tidak ada data produk valid yang ditemukan. Pastikan Nama Produk ada di kolom A baris ke-2 "
     "dst";
-
-// Length of the Unicode white space at `text[at]` (0 when there is none): the
-// ASCII blanks and the wider set spreadsheets carry, such as no-break spaces.
-size_t SpaceAt(std::string_view text, size_t at) {
-  unsigned char c = static_cast<unsigned char>(text[at]);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  auto next = [&](size_t k) {
-    return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0;
-  };
-  if (c == 0xC2 && (next(1) == 0x85 || next(1) == 0xA0)) return 2;
-  if (c == 0xE1 && next(1) == 0x9A && next(2) == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && next(1) == 0x80 &&
-      (next(2) <= 0x8A || next(2) == 0xA8 || next(2) == 0xA9 || next(2) == 0xAF)) {
-    return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-  }
-  if (c == 0xE2 && next(1) == 0x81 && next(2) == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && next(1) == 0x80 && next(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-size_t SpaceEndingAt(std::string_view text, size_t end) {
-  for (size_t length = 1; length <= 3 && length <= end; ++length) {
-    if (SpaceAt(text, end - length) == length) return length;
-  }
-  return 0;
-}
-
-std::string Trim(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t n = SpaceAt(text, start);
-    if (n == 0) break;
-    start += n;
-  }
-  size_t end = text.size();
-  while (end > start) {
-    size_t n = SpaceEndingAt(text, end);
-    if (n == 0) break;
-    end -= n;
-  }
-  return std::string(text.substr(start, end - start));
-}
 
 // A decimal number in the usual notation: optional sign, digits with an
 // optional point and fraction, optional exponent. Thousands separators,
@@ -92,11 +50,11 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return value;
 }
 
-double NumberOrZero(const std::string& cell) { return ParseDecimal(Trim(cell)).value_or(0); }
+double NumberOrZero(const std::string& cell) { return ParseDecimal(TrimSpace(cell)).value_or(0); }
 
 // Truncated toward zero; a value no stock column can hold counts as not a number.
 int64_t WholeOrZero(const std::string& cell) {
-  std::optional<double> value = ParseDecimal(Trim(cell));
+  std::optional<double> value = ParseDecimal(TrimSpace(cell));
   if (!value || std::fabs(*value) >= 9.2e18) return 0;
   return static_cast<int64_t>(std::trunc(*value));
 }
@@ -121,12 +79,12 @@ std::optional<Product> ProductFromRow(const std::vector<std::string>& cells, siz
     return column < cells.size() ? cells[column] : kEmpty;
   };
   bool any = false;
-  for (const std::string& text : cells) any = any || !Trim(text).empty();
+  for (const std::string& text : cells) any = any || !TrimSpace(text).empty();
   if (!any) return std::nullopt;
   Product product;
-  product.name = Trim(cell(0));
+  product.name = TrimSpace(cell(0));
   if (product.name.empty()) return std::nullopt;
-  std::string barcode = Trim(cell(1));
+  std::string barcode = TrimSpace(cell(1));
   if (barcode.empty()) {
     product.barcode = "ID-" + std::to_string(position) + "-" + std::to_string(imported + 1);
   } else if (std::optional<double> number = ParseDecimal(barcode)) {
@@ -189,7 +147,7 @@ Status ProductService::BulkImport(const std::vector<Product>& products) {
   return batch.Finish();
 }
 
-Status ProductService::ImportExcel(ShellContext* ctx, const std::string& path) {
+Status ProductService::ImportExcel(const std::string& path, const ImportProgress& progress) {
   Result<std::unique_ptr<xlsx::Workbook>> opened = xlsx::Workbook::Open(path);
   if (!opened.ok()) return opened.status().Wrap("gagal membuka file: ");
   const xlsx::Workbook& book = **opened;  // closed when `opened` goes, on every path
@@ -208,9 +166,8 @@ Status ProductService::ImportExcel(ShellContext* ctx, const std::string& path) {
     if (rows->size() < 2) continue;
     const size_t last = rows->size() - 1;
     for (size_t j = 1; j <= last; ++j) {
-      if (ctx != nullptr && (j % 5 == 0 || j == last)) {
-        int percent = static_cast<int>(static_cast<double>(j) / static_cast<double>(last) * 100);
-        ctx->EmitEvent(kImportProgressEvent, percent);
+      if (progress && (j % 5 == 0 || j == last)) {
+        progress(static_cast<int>(static_cast<double>(j) / static_cast<double>(last) * 100));
       }
       std::optional<Product> product = ProductFromRow((*rows)[j], j, imported);
       if (!product) continue;

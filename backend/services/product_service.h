@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +27,6 @@
 #include "backend/repository/product_repository.h"
 
 namespace dagamora {
-
-class ShellContext;
-
-inline constexpr const char* kImportProgressEvent = "import-progress";
 
 class ProductService {
  public:
@@ -61,8 +58,8 @@ class ProductService {
   // Imports the spreadsheet at `path`: the first sheet (in workbook order)
   // that yields a product is read, header row skipped, columns A to F as
   // name, barcode, cost price, selling price, shelf stock and warehouse
-  // stock. Sends "import-progress" (0 to 100) through `ctx` at every fifth
-  // row and the last; `ctx` may be null.
+  // stock. Calls `progress` with the percentage read (0 to 100) at every
+  // fifth row and the last, on the calling thread; `progress` may be empty.
   //
   // Each row stands on its own: its upsert and movements are stored together
   // or, when one of them fails, not at all, and rows stored before a failing
@@ -72,7 +69,8 @@ class ProductService {
   // valid yang ditemukan. Pastikan Nama Produk ada di kolom A baris ke-2 dst".
   // When the database itself fails under a batch (disk full, I/O error), the
   // import stops with "database error: ..."; rows committed before stay.
-  Status ImportExcel(ShellContext* ctx, const std::string& path);
+  using ImportProgress = std::function<void(int percent)>;
+  Status ImportExcel(const std::string& path, const ImportProgress& progress = {});
 
  private:
   Status ImportRow(const Product& product, Transaction& tx);

@@ -6,15 +6,18 @@
 namespace dagamora {
 namespace {
 
-constexpr size_t kLineWidth = 32;
+// An item's second line: "<quantity> x <price>" on the left, its total on
+// the right, one space between: together kPaperWidth.
 constexpr size_t kItemQuantityWidth = 20;
 constexpr size_t kItemTotalWidth = 11;
+// Summary labels are padded to one width so that, right-aligned, all
+// summary amounts stand in one column.
+constexpr size_t kSummaryLabelWidth = 11;
 constexpr size_t kSummaryAmountWidth = 10;
 
-// Labels are 11 characters so that, right-aligned, all summary amounts stand
-// in one column.
 std::string SummaryLine(std::string_view label, double amount) {
-  return std::string(label) + "Rp " + PadLeft(FormatAmount(amount), kSummaryAmountWidth);
+  return PadRight(label, kSummaryLabelWidth) + "Rp " +
+         PadLeft(FormatAmount(amount), kSummaryAmountWidth);
 }
 
 }  // namespace
@@ -22,7 +25,6 @@ std::string SummaryLine(std::string_view label, double amount) {
 std::string ComposeSaleReceipt(const Order& order, const PrintHeader& header,
                                std::string_view receipt_text, const std::tm& local) {
   using namespace escpos;
-  const std::string rule(kLineWidth, '-');
   std::string out;
   out.reserve(512 + order.items.size() * 72);
 
@@ -31,72 +33,43 @@ std::string ComposeSaleReceipt(const Order& order, const PrintHeader& header,
   out += kDoubleWidth;
   out += PrintableText(header.store_name);
   out += kNormal;
-  out += kLineFeed;
-  if (!header.store_address.empty()) {
-    out += PrintableText(header.store_address);
-    out += kLineFeed;
-  }
-  if (!header.store_phone.empty()) {
-    out += "Tel: " + PrintableText(header.store_phone);
-    out += kLineFeed;
-  }
-  out += rule;
-  out += kLineFeed;
-  out += "No: #" + std::to_string(order.id) + "  " + FormatReceiptTime(local);
-  out += kLineFeed;
-  out += "Kasir: " + std::to_string(order.user_id);
-  out += kLineFeed;
-  out += rule;
-  out += kLineFeed;
+  AppendFeeds(out);
+  AppendStoreContact(out, header);
+  AppendRule(out, kPaperWidth);
+  AppendLine(out, "No: #" + std::to_string(order.id) + "  " + FormatReceiptTime(local));
+  AppendLine(out, "Kasir: " + std::to_string(order.user_id));
+  AppendRule(out, kPaperWidth);
   out += kLeft;
 
   for (const OrderItem& item : order.items) {
-    out += PadRight(PrintableText(item.product_name), kLineWidth);
-    out += kLineFeed;
+    AppendLine(out, PadRight(PrintableText(item.product_name), kPaperWidth));
     std::string quantity = std::to_string(item.quantity) + " x " + FormatAmount(item.price);
-    out += PadRight(quantity, kItemQuantityWidth) + " " +
-           PadLeft(FormatAmount(item.total), kItemTotalWidth);
-    out += kLineFeed;
+    AppendLine(out, PadRight(quantity, kItemQuantityWidth) + " " +
+                        PadLeft(FormatAmount(item.total), kItemTotalWidth));
   }
 
-  out += rule;
-  out += kLineFeed;
+  AppendRule(out, kPaperWidth);
   out += kRight;
-  out += SummaryLine("Subtotal:  ", order.total_amount);
-  out += kLineFeed;
-  if (order.tax_amount > 0) {
-    out += SummaryLine("Pajak:     ", order.tax_amount);
-    out += kLineFeed;
-  }
-  if (order.discount > 0) {
-    out += SummaryLine("Diskon:    ", order.discount);
-    out += kLineFeed;
-  }
+  AppendLine(out, SummaryLine("Subtotal:", order.total_amount));
+  if (order.tax_amount > 0) AppendLine(out, SummaryLine("Pajak:", order.tax_amount));
+  if (order.discount > 0) AppendLine(out, SummaryLine("Diskon:", order.discount));
   out += kFontB;
-  out += SummaryLine("TOTAL:     ", order.final_amount);
+  out += SummaryLine("TOTAL:", order.final_amount);
   out += kNormal;
-  out += kLineFeed;
-  out += rule;
-  out += kLineFeed;
-  out += SummaryLine("Bayar:     ", order.amount_paid);
-  out += kLineFeed;
-  out += SummaryLine("Kembali:   ", order.change_amount);
-  out += kLineFeed;
+  AppendFeeds(out);
+  AppendRule(out, kPaperWidth);
+  AppendLine(out, SummaryLine("Bayar:", order.amount_paid));
+  AppendLine(out, SummaryLine("Kembali:", order.change_amount));
 
-  out += kLineFeed;
+  AppendFeeds(out);
   out += kCentre;
   if (receipt_text.empty()) {
-    out += "Terima Kasih Atas";
-    out += kLineFeed;
-    out += "Kunjungan Anda";
-    out += kLineFeed;
+    AppendLine(out, "Terima Kasih Atas");
+    AppendLine(out, "Kunjungan Anda");
   } else {
-    out += PrintableText(receipt_text);
-    out += kLineFeed;
+    AppendLine(out, PrintableText(receipt_text));
   }
-  out += kLineFeed;
-  out += kLineFeed;
-  out += kLineFeed;
+  AppendFeeds(out, kBlankLinesBeforeCut);
   out += kFeedAndCut;
   return out;
 }

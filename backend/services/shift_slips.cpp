@@ -7,16 +7,15 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "backend/common/unicode_text.h"
 #include "backend/services/escpos.h"
 #include "backend/services/print_format.h"
-#include "backend/services/unicode_text.h"
 
 namespace dagamora {
 namespace {
 
 constexpr const char* kNotFilled = "(Tidak diisi)";
 constexpr const char* kInvalidFormat = "(Format tidak valid)";
-constexpr size_t kRuleWidth = 31;
 
 // A decimal integer with an optional sign and nothing else ("+500", "-5").
 bool ParseDenomination(std::string_view key, int64_t& value) {
@@ -61,41 +60,35 @@ std::string Int128Text(__int128 value) {
   return negative ? "-" + digits : digits;
 }
 
-void Rule(std::string& out) {
-  out.append(kRuleWidth, '-');
-  out += escpos::kLineFeed;
-}
-
-void Line(std::string& out, std::string_view text) {
-  out += text;
-  out += escpos::kLineFeed;
-}
-
-// Rows 1 to 4 of both slips: reset, centred store block in normal size.
-void Header(std::string& out, const PrintHeader& header) {
+// Both slips open alike: reset, the centred store block in normal size, the
+// title between rules, then who and when, left-aligned, closed by a rule.
+void SlipTop(std::string& out, const PrintHeader& header, std::string_view title,
+             const std::string& username, int64_t user_id, const std::tm& local) {
   out += escpos::kInitialise;
   out += escpos::kCentre;
-  Line(out, PrintableText(header.store_name));
-  if (!header.store_address.empty()) Line(out, PrintableText(header.store_address));
-  if (!header.store_phone.empty()) Line(out, "Tel: " + PrintableText(header.store_phone));
+  AppendLine(out, PrintableText(header.store_name));
+  AppendStoreContact(out, header);
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, title);
+  AppendRule(out, kSlipRuleWidth);
+  out += escpos::kLeft;
+  AppendLine(out, "Waktu: " + FormatSlipTime(local));
+  AppendLine(out, "Kasir: " + PrintableText(username) + " (ID " + std::to_string(user_id) + ")");
+  AppendRule(out, kSlipRuleWidth);
 }
 
-void Cashier(std::string& out, const std::string& username, int64_t user_id, const std::tm& local) {
-  out += escpos::kLeft;
-  Line(out, "Waktu: " + FormatSlipTime(local));
-  Line(out, "Kasir: " + PrintableText(username) + " (ID " + std::to_string(user_id) + ")");
+// And both close alike: a rule, the signature lines and the cut.
+void SlipBottom(std::string& out) {
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, "Tanda Tangan:");
+  AppendLine(out, "Kasir      : ________________");
+  AppendLine(out, "Supervisor : ________________");
+  AppendFeeds(out);
+  out += escpos::kFeedAndCut;
 }
 
 void Denominations(std::string& out, const std::string& denoms) {
-  for (const std::string& line : FormatDenoms(denoms)) Line(out, line);
-}
-
-void SignaturesAndCut(std::string& out) {
-  Line(out, "Tanda Tangan:");
-  Line(out, "Kasir      : ________________");
-  Line(out, "Supervisor : ________________");
-  out += escpos::kLineFeed;
-  out += escpos::kFeedAndCut;
+  for (const std::string& line : FormatDenoms(denoms)) AppendLine(out, line);
 }
 
 std::string Rupiah(double amount) { return "Rp " + FormatAmount(amount); }
@@ -133,40 +126,28 @@ std::vector<std::string> FormatDenoms(std::string_view denoms) {
 std::string ComposeSessionOpenSlip(const SessionOpenPrintRequest& request,
                                    const PrintHeader& header, const std::tm& local) {
   std::string out;
-  Header(out, header);
-  Rule(out);
-  Line(out, "BUKA SESI KASIR");
-  Rule(out);
-  Cashier(out, request.username, request.user_id, local);
-  Rule(out);
-  Line(out, "Ringkasan Uang Diterima");
+  SlipTop(out, header, "BUKA SESI KASIR", request.username, request.user_id, local);
+  AppendLine(out, "Ringkasan Uang Diterima");
   Denominations(out, request.denoms);
-  Rule(out);
-  Line(out, "Total Modal: " + Rupiah(request.amount));
-  Rule(out);
-  SignaturesAndCut(out);
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, "Total Modal: " + Rupiah(request.amount));
+  SlipBottom(out);
   return out;
 }
 
 std::string ComposeSessionCloseSlip(const SessionClosePrintRequest& request,
                                     const PrintHeader& header, const std::tm& local) {
   std::string out;
-  Header(out, header);
-  Rule(out);
-  Line(out, "TUTUP SESI KASIR");
-  Rule(out);
-  Cashier(out, request.username, request.user_id, local);
-  Rule(out);
-  Line(out, "Modal Awal: " + Rupiah(request.start_amount));
-  Line(out, "Penjualan Tunai: " + Rupiah(request.cash_sales));
-  Line(out, "Saldo Seharusnya: " + Rupiah(request.expected));
-  Line(out, "Uang Fisik: " + Rupiah(request.physical));
-  if (request.difference != 0) Line(out, "Selisih: " + Rupiah(request.difference));
-  Rule(out);
-  Line(out, "Rincian Uang Fisik");
+  SlipTop(out, header, "TUTUP SESI KASIR", request.username, request.user_id, local);
+  AppendLine(out, "Modal Awal: " + Rupiah(request.start_amount));
+  AppendLine(out, "Penjualan Tunai: " + Rupiah(request.cash_sales));
+  AppendLine(out, "Saldo Seharusnya: " + Rupiah(request.expected));
+  AppendLine(out, "Uang Fisik: " + Rupiah(request.physical));
+  if (request.difference != 0) AppendLine(out, "Selisih: " + Rupiah(request.difference));
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, "Rincian Uang Fisik");
   Denominations(out, request.denoms);
-  Rule(out);
-  SignaturesAndCut(out);
+  SlipBottom(out);
   return out;
 }
 

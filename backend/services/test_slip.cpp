@@ -6,26 +6,18 @@
 namespace dagamora {
 
 std::string ComposeTestSlip(const PrintHeader& header, const std::tm& local) {
-  using namespace escpos;
-  const std::string rule(31, '-');
   std::string out;
-  out += kInitialise;
-  out += kCentre;
-  out += "TEST PRINT BERHASIL";
-  out += kLineFeed;
-  out += PrintableText(header.store_name);
-  out += kLineFeed;
-  out += rule;
-  out += kLineFeed;
-  out += "Jika Anda melihat struk ini,";
-  out += kLineFeed;
-  out += "berarti printer sudah terhubung.";
-  out += kLineFeed;
-  out += rule;
-  out += kLineFeed;
-  out += FormatSlipTime(local);
-  for (int i = 0; i < 4; ++i) out += kLineFeed;
-  out += kFeedAndCut;
+  out += escpos::kInitialise;
+  out += escpos::kCentre;
+  AppendLine(out, "TEST PRINT BERHASIL");
+  AppendLine(out, PrintableText(header.store_name));
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, "Jika Anda melihat struk ini,");
+  AppendLine(out, "berarti printer sudah terhubung.");
+  AppendRule(out, kSlipRuleWidth);
+  AppendLine(out, FormatSlipTime(local));
+  AppendFeeds(out, kBlankLinesBeforeCut);
+  out += escpos::kFeedAndCut;
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "backend/services/user_service.h"
 
+#include "backend/common/unicode_text.h"
 #include "backend/platform/crypto/password_hasher.h"
 
 namespace dagamora {
@@ -16,21 +17,13 @@ struct PasswordCheck {
 // Stored values that do not start with "$2" are plain-text passwords from an
 // earlier version; they match byte for byte once and are then rehashed.
 PasswordCheck VerifyPassword(const std::string& stored, const std::string& given) {
-  if (stored.rfind("$2", 0) == 0) {
+  if (stored.starts_with("$2")) {
     Result<bool> same = CheckPassword(stored, given);
     if (!same.ok()) return {false, false, same.status()};
     return {*same, false, Status::Ok()};
   }
   bool same = stored == given;
   return {same, same, Status::Ok()};
-}
-
-size_t CountCharacters(const std::string& utf8) {
-  size_t count = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ Status UserService::ChangePassword(int64_t user_id, const std::string& old_passw
   if (old_password.empty() || new_password.empty()) {
     return Status::Error("password lama dan baru wajib diisi");
   }
-  if (CountCharacters(new_password) < kMinPasswordCharacters) {
+  if (CountCodePoints(new_password) < kMinPasswordCharacters) {
     return Status::Error("password baru minimal 6 karakter");
   }
   Result<User> user = users_.FindByID(user_id);

@@ -26,6 +26,15 @@ class UserService {
   Status ChangePassword(int64_t user_id, const std::string& old_password,
                         const std::string& new_password);
 
+  // The first start: when no account exists, creates "admin" (role admin)
+  // and "kasir" (role kasir) with random 12-character passwords (none is
+  // built into the program) and writes both passwords to
+  // <folder>/initial-passwords.txt, readable by the owner only (0600), then
+  // logs where they are. Creates no account when the file cannot be written
+  // (logged), and none when the passwords cannot be made or the accounts
+  // cannot be stored together. Never fails the start. (first_accounts.cpp)
+  void CreateFirstAccounts(const std::string& folder);
+
  private:
   UserRepository& users_;
 };

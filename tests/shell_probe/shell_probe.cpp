@@ -122,7 +122,10 @@ int main() {
   options.width = 800;
   options.height = 600;
   options.on_startup = [](ShellContext* ctx) { probe.SetContext(ctx); };
-  options.methods = &methods;
+  options.bound_names = methods.Names();
+  options.dispatch = [](const std::string& name, const std::string& args_json) {
+    return methods.Call(name, args_json);
+  };
   Status run = RunShell(options);
   if (!run.ok()) std::cerr << run.message() << std::endl;
   return run.ok() ? 0 : 1;

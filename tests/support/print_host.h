@@ -11,23 +11,13 @@
 #include <string>
 
 #include "backend/api/api.h"
-#include "backend/database/init_db.h"
 #include "backend/services/print_service.h"
+#include "tests/support/first_start.h"
+#include "tests/support/fixed_time.h"
+#include "tests/support/page_call.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora::testing {
-
-// 5 March 2025, 14:07:09: the time printed on every printout of the tests.
-inline std::tm FixedPrintTime() {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_hour = 14;
-  t.tm_min = 7;
-  t.tm_sec = 9;
-  return t;
-}
 
 template <class SpoolerT>
 struct PrintHost {
@@ -48,12 +38,11 @@ struct PrintHost {
 
   // The page's view of a call: the resolved JSON text or the rejection text.
   std::string Call(const std::string& method, const std::string& args) {
-    Result<std::string> result = registry.Call("api.API." + method, args);
-    return result.ok() ? *result : "rejected: " + result.status().message();
+    return PageCall(registry, "api.API." + method, args);
   }
 
   TempDir dir;
-  std::shared_ptr<Database> db = *InitDB(dir.path());
+  std::shared_ptr<Database> db = *testing::FirstStart(dir.path());
   SettingRepository settings{db};
   SettingService setting_service{settings};
   SpoolerT spooler;

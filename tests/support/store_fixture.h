@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/database/init_db.h"
 #include "backend/repository/cashier_repository.h"
 #include "backend/repository/order_repository.h"
 #include "backend/repository/session_repository.h"
@@ -18,6 +17,7 @@
 #include "backend/services/order_service.h"
 #include "backend/services/session_service.h"
 #include "backend/services/vault_service.h"
+#include "tests/support/first_start.h"
 #include "tests/support/temp_dir.h"
 
 namespace dagamora::testing {
@@ -33,7 +33,7 @@ inline constexpr int64_t kKasir = 2;
 inline std::shared_ptr<Database> FreshDatabase(const TempDir& dir) {
   static TempDir first_start;
   static const std::string seeded = [] {
-    Result<std::shared_ptr<Database>> db = InitDB(first_start.path());
+    Result<std::shared_ptr<Database>> db = testing::FirstStart(first_start.path());
     EXPECT_TRUE(db.ok()) << db.status().message();
     return first_start.path() + "/" + kDatabaseFolder + "/" + kDatabaseFile;
   }();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "backend/api/method_registry.h"
 #include "backend/common/status.h"
 #include "backend/models/json_codec.h"
 
@@ -54,8 +53,15 @@ struct WindowOptions {
   // Called once on the GTK thread after the window exists and before the
   // page can call anything.
   std::function<void(ShellContext*)> on_startup;
-  // The bound methods; must outlive the shell.
-  const MethodRegistry* methods = nullptr;
+  // The page-side names of the bound methods ("main.App.Greet"); the page
+  // gets one function for each.
+  std::vector<std::string> bound_names;
+  // Runs a bound method: its name and the JSON array of its arguments in,
+  // the JSON text of its result or the error the page's promise is rejected
+  // with out. Called on threads of the shell's own, several at once, also
+  // while the process ends; what it reaches must outlive the shell.
+  std::function<Result<std::string>(const std::string& name, const std::string& args_json)>
+      dispatch;
 };
 
 // Opens the window and runs until it is closed. Returns an error when the

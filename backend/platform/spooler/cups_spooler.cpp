@@ -15,11 +15,17 @@ constexpr int kConnectTimeoutMs = 30000;
 // The one place where CUPS failures become our Status. CUPS records the
 // outcome of its last request per thread; a failed data transfer on `http`
 // is only known by the connection's errno, which then explains it better.
+// When libcups could not reach the scheduler at all its text is a bare
+// system error ("Bad file descriptor"), which tells a cashier nothing; it is
+// kept as the reason behind a sentence saying what is wrong.
 Status CupsError(http_t* http = nullptr) {
   if (http != nullptr && httpError(http) != 0) return Status::Error(std::strerror(httpError(http)));
   const char* text = cupsLastErrorString();
-  if (text != nullptr && *text != '\0') return Status::Error(text);
-  return Status::Error(ippErrorString(cupsLastError()));
+  std::string reason = text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+    return Status::Error(std::string(kCupsUnreachablePrefix) + reason);
+  }
+  return Status::Error(reason);
 }
 
 bool IppFailed(ipp_status_t status) { return status > IPP_STATUS_OK_CONFLICTING; }

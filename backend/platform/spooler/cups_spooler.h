@@ -5,7 +5,9 @@
 // default is CUPS's default destination. A job is an IPP Create-Job whose
 // title is the document name, followed by one Send-Document in the raw format
 // (application/vnd.cups-raw), so the queue passes the bytes to the printer
-// untouched. Errors carry CUPS's own text.
+// untouched. Errors carry CUPS's own text; when the scheduler cannot be
+// reached at all (cupsd stopped, CUPS_SERVER wrong), that text follows
+// kCupsUnreachablePrefix.
 //
 // Thread safety: safe to use from several threads; libcups keeps its last
 // error per thread, and every handle owns its own server connection.
@@ -14,6 +16,9 @@
 #include "backend/platform/spooler/spooler.h"
 
 namespace dagamora {
+
+inline constexpr const char* kCupsUnreachablePrefix =
+    "layanan printer (CUPS) tidak dapat dihubungi: ";
 
 class CupsSpooler : public Spooler {
  public:

@@ -8,7 +8,8 @@
 // (page, then document, then printer). A backend may rely on that order.
 //
 // Errors are Status values whose text is the spooler's own reason (for CUPS,
-// its error string); callers wrap them into the cashier's message.
+// its error string, behind a sentence of our own when CUPS cannot be reached
+// at all); callers wrap them into the cashier's message.
 //
 // Thread safety: a Spooler is used from many threads at once (bound calls and
 // print-bridge requests); every backend must allow that. A PrinterHandle

@@ -1,8 +1,8 @@
 #include "backend/platform/shell/gtk/asset_server.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "backend/common/log.h"
 #include "backend/platform/http/server.h"
 #include "backend/platform/shell/embedded_assets.h"
 
@@ -38,7 +38,7 @@ http::Response Serve(const std::string& host, const http::Request& request) {
   if (request.Header("Host") != host) return Text(421, "misdirected request");
   const std::string& path = request.path;
   const EmbeddedAsset* asset = FindAsset(path == "/" ? "/index.html" : path);
-  const bool hashed = path.rfind("/assets/", 0) == 0;
+  const bool hashed = path.starts_with("/assets/");
   if (asset == nullptr && hashed) return Text(404, "not found");
   if (asset == nullptr) asset = FindAsset("/index.html");
   if (asset == nullptr) {
@@ -72,9 +72,9 @@ Status AssetServer::Start() {
   if (!bound.ok()) {
     bound = server_->Listen("127.0.0.1", 0);
     if (!bound.ok()) return Status::Error("gagal menyiapkan server halaman lokal di 127.0.0.1");
-    std::cerr << "[Shell] port " << kAssetPort << " is in use; serving the pages on port "
-              << server_->port() << " (the page's local storage there is not the usual one)"
-              << std::endl;
+    LogLine("[Shell] port " + std::to_string(kAssetPort) +
+            " is in use; serving the pages on port " + std::to_string(server_->port()) +
+            " (the page's local storage there is not the usual one)");
   }
   *host = "127.0.0.1:" + std::to_string(server_->port());
   origin_ = "http://" + *host;

@@ -1,9 +1,10 @@
 #include "backend/platform/shell/gtk/page_bridge.h"
 
-#include <cstdio>
-#include <random>
+#include <cstdlib>
 #include <thread>
 
+#include "backend/common/log.h"
+#include "backend/platform/crypto/secure_random.h"
 #include "backend/platform/shell/gtk/bridge_script.h"
 #include "backend/platform/shell/gtk/main_thread.h"
 
@@ -11,15 +12,18 @@ namespace dagamora::gtk_shell {
 
 namespace {
 
+constexpr size_t kTokenLength = 32;
+
+// The page proves with this token that a call comes from the script we
+// injected. Without kernel randomness there is no safe token, and a window
+// whose calls anyone could forge must not open.
 std::string RandomToken() {
-  std::random_device random;  // getrandom() on Linux
-  std::string token;
-  for (int i = 0; i < 4; ++i) {
-    char part[9];
-    std::snprintf(part, sizeof(part), "%08x", static_cast<unsigned>(random()));
-    token += part;
+  Result<std::string> token = RandomAlphanumeric(kTokenLength);
+  if (!token.ok()) {
+    LogLine("[Shell] FATAL: no page token: " + token.status().message());
+    std::abort();
   }
-  return token;
+  return *token;
 }
 
 // A call id is echoed back into the page as a literal; accept only the short
@@ -31,11 +35,14 @@ bool ValidId(const Json& id) {
 
 }  // namespace
 
-PageBridge::PageBridge(const MethodRegistry* methods, std::string origin)
-    : methods_(methods), origin_(std::move(origin)), token_(RandomToken()) {}
+PageBridge::PageBridge(std::vector<std::string> names, Dispatch dispatch, std::string origin)
+    : names_(std::move(names)),
+      dispatch_(std::move(dispatch)),
+      origin_(std::move(origin)),
+      token_(RandomToken()) {}
 
 void PageBridge::Install(WebKitUserContentManager* manager) {
-  std::string source = BridgeScript(methods_->Names(), token_);
+  std::string source = BridgeScript(names_, token_);
   // Top frame only: frames inside the page get no bound methods of their own.
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -60,7 +67,7 @@ bool PageBridge::ShowsOurPage() const {
   const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   if (uri == nullptr) return false;
   std::string_view current(uri);
-  return current.size() > origin_.size() && current.substr(0, origin_.size()) == origin_ &&
+  return current.size() > origin_.size() && current.starts_with(origin_) &&
          current[origin_.size()] == '/';
 }
 
@@ -80,7 +87,7 @@ void PageBridge::HandleMessage(const std::string& text) {
   if (args == message.end() || !args->is_array()) return;
 
   std::thread([this, id = *id, name = name->get<std::string>(), args = args->dump()] {
-    Result<std::string> result = methods_->Call(name, args);
+    Result<std::string> result = dispatch_(name, args);
     std::string script;
     if (result.ok()) {
       Json value = Json::parse(*result, nullptr, false);

@@ -1,7 +1,7 @@
-// Carries bound-method calls between the page and MethodRegistry.
+// Carries bound-method calls between the page and the host's dispatcher.
 //
 // The page posts a call as a script message; the bridge checks that it comes
-// from our own page, runs MethodRegistry::Call on a detached thread of its own
+// from our own page, runs the dispatcher on a detached thread of its own
 // (bound methods may block: printing, dialogs, the database) and hands the
 // answer back to the GTK main thread, which settles the page's promise.
 //
@@ -11,17 +11,25 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "backend/api/method_registry.h"
+#include "backend/common/status.h"
 
 namespace dagamora::gtk_shell {
 
 class PageBridge {
  public:
-  // `methods` must outlive the process' last call; `origin` is the only
-  // origin ("http://127.0.0.1:17348") whose page may call.
-  PageBridge(const MethodRegistry* methods, std::string origin);
+  using Dispatch =
+      std::function<Result<std::string>(const std::string& name, const std::string& args_json)>;
+
+  // `names` are the bound methods the page gets; `dispatch` runs them and,
+  // with what it reaches, must outlive the process' last call. `origin` is
+  // the only origin ("http://127.0.0.1:17348") whose page may call.
+  PageBridge(std::vector<std::string> names, Dispatch dispatch, std::string origin);
+
+  const std::string& origin() const { return origin_; }
 
   // Adds the page-side script and the message handler. Call before the view
   // that uses `manager` loads anything.
@@ -40,7 +48,8 @@ class PageBridge {
   void HandleMessage(const std::string& text);
   bool ShowsOurPage() const;
 
-  const MethodRegistry* methods_;
+  const std::vector<std::string> names_;
+  const Dispatch dispatch_;
   const std::string origin_;
   const std::string token_;
   WebKitWebView* view_ = nullptr;

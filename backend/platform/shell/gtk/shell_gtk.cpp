@@ -26,7 +26,7 @@ void OnViewClose(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGE
 }  // namespace
 
 Status RunShell(const WindowOptions& options) {
-  if (options.methods == nullptr) return Status::Error("tidak ada metode yang diikat ke halaman");
+  if (!options.dispatch) return Status::Error("tidak ada metode yang diikat ke halaman");
   if (!gtk_init_check(nullptr, nullptr)) {
     return Status::Error("gagal membuka jendela: tidak ada layar grafis (DISPLAY)");
   }
@@ -35,7 +35,7 @@ Status RunShell(const WindowOptions& options) {
   // still running when it closes answer into them while the process ends.
   auto* server = new gtk_shell::AssetServer();
   RETURN_IF_ERROR(server->Start());
-  auto* bridge = new gtk_shell::PageBridge(options.methods, server->origin());
+  auto* bridge = new gtk_shell::PageBridge(options.bound_names, options.dispatch, server->origin());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
@@ -43,7 +43,7 @@ Status RunShell(const WindowOptions& options) {
   if (options.start_maximised) gtk_window_maximize(GTK_WINDOW(window));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  WebKitWebView* view = gtk_shell::CreateWebView(server->origin(), options.background, bridge);
+  WebKitWebView* view = gtk_shell::CreateWebView(options.background, bridge);
   g_object_ref(view);  // answers may still be queued for it after the window is gone
   g_signal_connect(view, "close", G_CALLBACK(OnViewClose), window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

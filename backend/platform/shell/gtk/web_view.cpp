@@ -1,6 +1,8 @@
 #include "backend/platform/shell/gtk/web_view.h"
 
-#include <iostream>
+#include <string>
+
+#include "backend/common/log.h"
 
 namespace dagamora::gtk_shell {
 
@@ -8,42 +10,40 @@ namespace {
 
 constexpr char kDataFolder[] = "dagamora-desktop";
 
-bool HasPrefix(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Where a frame may go inside the window: our own pages, plus the local
 // documents the page makes itself (blank print frames, blob and data URLs of
 // generated files), which carry no bound methods.
 bool StaysInWindow(std::string_view uri, const std::string& origin) {
-  if (HasPrefix(uri, origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
-                                 uri[origin.size()] == '?' || uri[origin.size()] == '#')) {
+  if (uri.starts_with(origin) && (uri.size() == origin.size() || uri[origin.size()] == '/' ||
+                                  uri[origin.size()] == '?' || uri[origin.size()] == '#')) {
     return true;
   }
-  return HasPrefix(uri, "about:") || HasPrefix(uri, "data:") ||
-         HasPrefix(uri, "blob:" + origin + "/");
+  return uri.starts_with("about:") || uri.starts_with("data:") ||
+         uri.starts_with("blob:" + origin + "/");
 }
 
 void OpenOutside(WebKitWebView* view, const char* uri) {
-  if (!HasPrefix(uri, "http://") && !HasPrefix(uri, "https://") && !HasPrefix(uri, "mailto:")) {
+  std::string_view link(uri);
+  if (!link.starts_with("http://") && !link.starts_with("https://") &&
+      !link.starts_with("mailto:")) {
     return;
   }
   GError* error = nullptr;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (!gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri,
                               GDK_CURRENT_TIME, &error)) {
-    std::cerr << "[Shell] cannot open " << uri << ": " << error->message << std::endl;
+    LogLine(std::string("[Shell] cannot open ") + uri + ": " + error->message);
     g_error_free(error);
   }
 }
 
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, gpointer origin_ptr) {
+                        WebKitPolicyDecisionType type, gpointer bridge) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
-  const auto& origin = *static_cast<const std::string*>(origin_ptr);
+  const std::string& origin = static_cast<const PageBridge*>(bridge)->origin();
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -62,7 +62,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
 void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                             gpointer) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  std::cerr << "[Shell] web process ended (reason " << reason << "); reloading" << std::endl;
+  LogLine("[Shell] web process ended (reason " + std::to_string(reason) + "); reloading");
   webkit_web_view_reload(view);
 }
 
@@ -105,8 +105,7 @@ WebKitSettings* CreateSettings() {
 
 }  // namespace
 
-WebKitWebView* CreateWebView(const std::string& origin, const Rgba& background,
-                             PageBridge* bridge) {
+WebKitWebView* CreateWebView(const Rgba& background, PageBridge* bridge) {
   const bool automated = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
   WebKitWebContext* context = CreateContext();
   if (automated) webkit_web_context_set_automation_allowed(context, TRUE);
@@ -127,9 +126,7 @@ WebKitWebView* CreateWebView(const std::string& origin, const Rgba& background,
                     background.alpha / 255.0};
   webkit_web_view_set_background_color(view, &colour);
 
-  static const std::string* kOrigin = new std::string(origin);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy),
-                   const_cast<std::string*>(kOrigin));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), bridge);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), nullptr);
   if (automated)
     g_signal_connect(context, "automation-started", G_CALLBACK(OnAutomationStarted), view);

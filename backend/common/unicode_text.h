@@ -1,6 +1,7 @@
-// UTF-8 text rules that printing relies on: counting characters, trimming
-// white space, lower-casing and comparing printer names without regard to
-// letter case.
+// The host's one set of UTF-8 text rules: counting characters, trimming
+// white space, lower-casing and comparing names without regard to letter
+// case. Receipts, imports, orders, printer names and the bridge all use
+// these, so the same text counts and trims the same everywhere.
 //
 // Bytes that are not valid UTF-8 are never dropped or replaced; each such
 // byte counts as one character and compares as itself.
@@ -16,6 +17,10 @@ namespace dagamora {
 
 // The number of characters (Unicode code points) in `text`.
 size_t CountCodePoints(std::string_view text);
+
+// The length in bytes of the first `code_points` characters of `text` (all
+// of it when it is shorter), so that a cut never splits a character.
+size_t CodePointPrefixBytes(std::string_view text, size_t code_points);
 
 // `text` without leading and trailing Unicode white space (the ASCII blanks
 // and controls \t \n \v \f \r, U+0085, U+00A0 and the space separators).

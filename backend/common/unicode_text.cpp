@@ -1,4 +1,4 @@
-#include "backend/services/unicode_text.h"
+#include "backend/common/unicode_text.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -118,6 +118,15 @@ size_t CountCodePoints(std::string_view text) {
   char32_t cp;
   for (size_t pos = 0; pos < text.size(); pos += Decode(text, pos, cp)) ++count;
   return count;
+}
+
+size_t CodePointPrefixBytes(std::string_view text, size_t code_points) {
+  size_t pos = 0;
+  char32_t cp;
+  for (size_t seen = 0; pos < text.size() && seen < code_points; ++seen) {
+    pos += Decode(text, pos, cp);
+  }
+  return pos;
 }
 
 std::string TrimSpace(std::string_view text) {
