@@ -7,13 +7,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "backend/platform/http/server.h"
+#include "cloud/demo/demo_store.h"
 #include "cloud/http/routes.h"
+#include "cloud/http/static_files.h"
 #include "cloud/services/services.h"
 #include "cloud/tests/support/test_database.h"
 
@@ -403,7 +409,99 @@ TEST_P(HttpTest, EdgeBehaviour) {
             200);
 }
 
+TEST_P(HttpTest, PlatformAccountAndDemoStore) {
+  std::string dir = ::testing::TempDir() + "http_test_data_" + std::to_string(::getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(services_->accounts.EnsurePlatformAccount(dir).ok());
+  ASSERT_TRUE(EnsureDemoStore(*services_, dir).ok());
+  ASSERT_TRUE(EnsureDemoStore(*services_, dir).ok());  // a second start changes nothing
+  std::map<std::string, std::string> passwords;
+  std::ifstream file(dir + "/" + kInitialPasswordsFile);
+  for (std::string line; std::getline(file, line);) {
+    size_t colon = line.find(": ");
+    if (colon != std::string::npos && line.find(' ') == colon + 1) {
+      EXPECT_EQ(passwords.count(line.substr(0, colon)), 0u)
+          << line.substr(0, colon) << " written twice";
+      passwords[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+  }
+  EXPECT_EQ(std::filesystem::status(dir + "/" + kInitialPasswordsFile).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::remove_all(dir);
+
+  Reply platform = Call("POST", "/login",
+                        {{"username", "superadmin"},
+                         {"password", passwords["superadmin"]},
+                         {"store_id", "superadmin"}});
+  ASSERT_EQ(platform.status, 200) << platform.body;
+  EXPECT_TRUE(platform.json()["tenant"].is_null());
+  std::string token = platform.json()["access_token"];
+  for (const char* path : {"/tenant/info", "/settings"}) {
+    Reply reply = Call("GET", path, nullptr, token);
+    EXPECT_EQ(reply.status, 200) << path;
+    EXPECT_EQ(reply.json(), Json::object()) << path;
+  }
+
+  Reply cashier =
+      Call("POST", "/login",
+           {{"username", "kasir"}, {"password", passwords["kasir"]}, {"store_id", kDemoStoreId}});
+  ASSERT_EQ(cashier.status, 200) << cashier.body;
+  std::string kasir = cashier.json()["access_token"];
+  EXPECT_GE(Call("GET", "/products", nullptr, kasir).json().size(), 30u);
+  EXPECT_GT(Call("GET", "/vault", nullptr, kasir).json()["balance"], 0.0);
+  Reply admin =
+      Call("POST", "/login",
+           {{"username", "admin"}, {"password", passwords["admin"]}, {"store_id", kDemoStoreId}});
+  ASSERT_EQ(admin.status, 200);
+  // Setup is done: the dashboard's first call answers data, not needs_setup.
+  EXPECT_EQ(Call("GET", "/orders/stats", nullptr, admin.json()["access_token"]).status, 200);
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(HttpTest);
+
+TEST(StaticFilesTest, ServesInsideTheFolderWithHistoryFallback) {
+  std::string root = ::testing::TempDir() + "http_test_static_" + std::to_string(::getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "/web/assets");
+  std::filesystem::create_directories(root + "/storage/logos");
+  std::ofstream(root + "/web/index.html") << "<html>app</html>";
+  std::ofstream(root + "/web/assets/app.js") << "let a = 1;";
+  std::ofstream(root + "/storage/logos/logo.png") << "png";
+  std::ofstream(root + "/secret.txt") << "secret";
+  std::filesystem::create_symlink(root + "/secret.txt", root + "/storage/link.txt");
+  http::StaticFolder web{root + "/web", "", true};
+  http::StaticFolder storage{root + "/storage", "/storage", false};
+  struct Case {
+    std::string name, method, path;
+    const http::StaticFolder* folder;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"index", "GET", "/", &web, 200, "<html>app</html>"},
+      {"asset", "GET", "/assets/app.js", &web, 200, "let a = 1;"},
+      {"page route", "GET", "/reports", &web, 200, "<html>app</html>"},
+      {"missing asset", "GET", "/assets/none.js", &web, 404, ""},
+      {"parent segment", "GET", "/../secret.txt", &web, 404, ""},
+      {"upload", "GET", "/storage/logos/logo.png", &storage, 200, "png"},
+      {"upload parent", "GET", "/storage/../secret.txt", &storage, 404, ""},
+      {"upload link out", "GET", "/storage/link.txt", &storage, 404, ""},
+      {"upload folder", "GET", "/storage/logos", &storage, 404, ""},
+      {"post", "POST", "/storage/logos/logo.png", &storage, 405, ""},
+  };
+  for (const Case& row : cases) {
+    ::dagamora::http::Request request;
+    request.method = row.method;
+    request.path = row.path;
+    ::dagamora::http::Response response = http::ServeStatic(*row.folder, request);
+    EXPECT_EQ(response.status, row.status) << row.name;
+    if (row.status == 200) EXPECT_EQ(response.body, row.body) << row.name;
+    if (row.status != 200) EXPECT_NE(response.body.find("message"), std::string::npos) << row.name;
+  }
+  std::filesystem::remove_all(root);
+}
 
 }  // namespace
 }  // namespace dagamora::cloud::testing
