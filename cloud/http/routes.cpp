@@ -7,6 +7,7 @@
 #include "backend/common/log.h"
 #include "backend/platform/http/router.h"
 #include "cloud/http/area_routes.h"
+#include "cloud/http/openapi_document.h"
 
 namespace dagamora::cloud::http {
 namespace {
@@ -77,6 +78,11 @@ std::vector<std::string> DefaultTrustedOrigins() {
   });
   router.Add("GET", prefix + "/health", [](const Request&) {
     return JsonAnswer(200, {{"status", "ok"}});
+  });
+  router.Add("GET", prefix + "/openapi.json", [](const Request&) {
+    Response response;
+    response.SetContent(std::string(OpenApiDocument()), "application/json");
+    return response;
   });
   AddAuthRoutes(router, services, prefix);
   AddProductRoutes(router, services, prefix);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -457,6 +458,60 @@ TEST_P(HttpTest, PlatformAccountAndDemoStore) {
   ASSERT_EQ(admin.status, 200);
   // Setup is done: the dashboard's first call answers data, not needs_setup.
   EXPECT_EQ(Call("GET", "/orders/stats", nullptr, admin.json()["access_token"]).status, 200);
+}
+
+TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
+  Reply reply = Call("GET", "/openapi.json");
+  ASSERT_EQ(reply.status, 200);
+  Json doc = reply.json();
+  ASSERT_TRUE(doc.is_object()) << reply.body.substr(0, 200);
+  EXPECT_EQ(doc["servers"][0]["url"], "/api");
+  std::set<std::string> documented;
+  for (const auto& [path, operations] : doc["paths"].items()) {
+    for (const auto& [method, operation] : operations.items()) {
+      std::string upper = method;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      documented.insert(upper + " " + path);
+      // Every documented operation reaches a route: neither an unknown path nor another method.
+      std::string concrete = path;
+      if (size_t brace = concrete.find("{id}"); brace != std::string::npos)
+        concrete.replace(brace, 4, "1");
+      Reply routed = Call(upper, concrete, nullptr, "not-a-token");
+      EXPECT_NE(routed.status, 405) << upper << " " << path;
+      EXPECT_NE(routed.json().value("message", ""), "Alamat tidak dikenal") << upper << " " << path;
+    }
+  }
+  // The routes built, each named once: a new route must be documented too.
+  const std::set<std::string> routes = {"GET /health",
+                                        "GET /openapi.json",
+                                        "POST /login",
+                                        "POST /register",
+                                        "POST /logout",
+                                        "POST /change-password",
+                                        "GET /tenant/info",
+                                        "GET /products",
+                                        "POST /products",
+                                        "PUT /products/{id}",
+                                        "DELETE /products/{id}",
+                                        "POST /orders",
+                                        "GET /orders",
+                                        "GET /orders/stats",
+                                        "GET /sessions/current",
+                                        "POST /sessions/open",
+                                        "POST /sessions/close",
+                                        "GET /sessions",
+                                        "GET /vault",
+                                        "POST /vault/deposit",
+                                        "GET /vault/transactions",
+                                        "GET /cashier-transactions",
+                                        "GET /stock-mutations",
+                                        "GET /settings",
+                                        "POST /settings/setup",
+                                        "GET /users",
+                                        "POST /users",
+                                        "PUT /users/{id}",
+                                        "DELETE /users/{id}"};
+  EXPECT_EQ(documented, routes);
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(HttpTest);
