@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   api.trusted_origins.push_back("http://" + own_host + ":" + std::to_string(port));
   api.trusted_origins.push_back("http://localhost:" + std::to_string(port));
   for (const std::string& origin : config.trusted_origins) api.trusted_origins.push_back(origin);
+  api.storage_dir = config.data_dir + "/storage";
   cloud::http::StaticFolder web{config.web_dir, "", /*history_fallback=*/true};
   cloud::http::StaticFolder storage{config.data_dir + "/storage", "/storage", false};
   api.fallback = [web, storage](const dagamora::http::Request& request) {

@@ -38,7 +38,9 @@ void AddOrderRoutes(Router& router, Services& services, const std::string& prefi
 void AddSessionRoutes(Router& router, Services& services, const std::string& prefix);
 void AddVaultRoutes(Router& router, Services& services, const std::string& prefix);
 void AddReportRoutes(Router& router, Services& services, const std::string& prefix);
-void AddSettingsRoutes(Router& router, Services& services, const std::string& prefix);
+// `storage_dir`: where uploaded logos go (served at /storage/); "" refuses them.
+void AddSettingsRoutes(Router& router, Services& services, const std::string& prefix,
+                       const std::string& storage_dir);
 void AddUserRoutes(Router& router, Services& services, const std::string& prefix);
 
 }  // namespace dagamora::cloud::http

@@ -90,7 +90,7 @@ std::vector<std::string> DefaultTrustedOrigins() {
   AddSessionRoutes(router, services, prefix);
   AddVaultRoutes(router, services, prefix);
   AddReportRoutes(router, services, prefix);
-  AddSettingsRoutes(router, services, prefix);
+  AddSettingsRoutes(router, services, prefix, api->options.storage_dir);
   AddUserRoutes(router, services, prefix);
 
   return [api](const Request& request) {

@@ -24,6 +24,9 @@ struct ApiOptions {
   // Exact origins ("http://localhost:8000") allowed to call from a browser.
   std::vector<std::string> trusted_origins;
   ::dagamora::http::Handler fallback;
+  // The folder served at /storage/, where uploaded logos are written; empty
+  // refuses uploads.
+  std::string storage_dir;
 };
 
 // The origins every installation trusts: the desktop window's page and the

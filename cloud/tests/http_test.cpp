@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -53,7 +54,9 @@ Reply Send(int port, const std::string& method, const std::string& target, const
   std::string request =
       method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
-  if (!body.empty()) request += "Content-Type: application/json\r\n";
+  if (!body.empty() && extra_headers.find("Content-Type") == std::string::npos) {
+    request += "Content-Type: application/json\r\n";
+  }
   request +=
       "Content-Length: " + std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
   for (size_t sent = 0; sent < request.size();) {
@@ -91,8 +94,12 @@ class HttpTest : public EngineTest {
     services_ = std::make_unique<Services>(db());
     http::ApiOptions options;
     options.trusted_origins = http::DefaultTrustedOrigins();
+    storage_dir_ = ::testing::TempDir() + "http_test_storage_" + std::to_string(::getpid());
+    std::filesystem::remove_all(storage_dir_);
+    std::filesystem::create_directories(storage_dir_);
+    options.storage_dir = storage_dir_;
     ::dagamora::http::Options server_options;
-    server_options.max_body_bytes = 1024 * 1024;
+    server_options.max_body_bytes = 2 * 1024 * 1024;
     server_ = std::make_unique<::dagamora::http::Server>(
         server_options, http::MakeApiHandler(*services_, std::move(options)));
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
@@ -100,6 +107,7 @@ class HttpTest : public EngineTest {
   }
   void TearDown() override {
     if (server_) server_->Stop();
+    std::filesystem::remove_all(storage_dir_);
   }
 
   Reply Call(const std::string& method, const std::string& path, const Json& body = nullptr,
@@ -173,6 +181,25 @@ class HttpTest : public EngineTest {
                {"total", total}}}}};
   }
 
+  struct Part {
+    std::string name;
+    std::optional<std::string> filename;
+    std::string body;
+  };
+  Reply PostForm(const std::string& path, const std::vector<Part>& parts,
+                 const std::string& token) {
+    std::string body;
+    for (const Part& part : parts) {
+      body += "--b0undary\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+      if (part.filename) body += "; filename=\"" + *part.filename + "\"\r\nContent-Type: image/png";
+      body += "\r\n\r\n" + part.body + "\r\n";
+    }
+    body += "--b0undary--\r\n";
+    return Send(server_->port(), "POST", "/api" + path, body, token,
+                "Content-Type: multipart/form-data; boundary=b0undary\r\n");
+  }
+
+  std::string storage_dir_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<::dagamora::http::Server> server_;
 };
@@ -313,7 +340,7 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
       {"negative deposit", "POST", "/vault/deposit", R"({"amount": -5})", false, 422},
       {"deposit as text", "POST", "/vault/deposit", R"({"amount": "5"})", false, 422},
       {"malformed login", "POST", "/login", "{", false, 400},
-      {"oversize body", "POST", "/products", std::string(2 * 1024 * 1024, ' '), false, 413},
+      {"oversize body", "POST", "/products", std::string(3 * 1024 * 1024, ' '), false, 413},
   };
   for (const Case& row : cases) {
     Reply reply = Send(server_->port(), row.method, "/api" + row.path, row.body,
@@ -460,6 +487,79 @@ TEST_P(HttpTest, PlatformAccountAndDemoStore) {
   EXPECT_EQ(Call("GET", "/orders/stats", nullptr, admin.json()["access_token"]).status, 200);
 }
 
+TEST_P(HttpTest, SettingsFormWithLogo) {
+  int64_t product_id = 0;
+  std::string admin = ReadyStore("toko-a", &product_id);
+  std::string cashier = Cashier(admin, "toko-a");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0');
+
+  Reply saved = PostForm("/settings",
+                         {{"store_name", {}, "Toko Baru"},
+                          {"tax_rate", {}, "11.5"},
+                          {"print_session_slip", {}, "0"},
+                          {"receipt_logo", "logo.png", png}},
+                         admin);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(saved.json()["tax_rate"], 11.5);
+  EXPECT_EQ(saved.json()["print_session_slip"], false);
+  std::string logo = saved.json()["receipt_logo"];
+  ASSERT_TRUE(logo.starts_with("logos/")) << logo;
+  std::ifstream stored(storage_dir_ + "/" + logo, std::ios::binary);
+  std::stringstream stored_bytes;
+  stored_bytes << stored.rdbuf();
+  EXPECT_EQ(stored_bytes.str(), png);
+  EXPECT_EQ(Call("GET", "/tenant/info", nullptr, admin).json()["name"], "Toko Baru");
+
+  struct Case {
+    std::string name;
+    std::vector<Part> parts;
+    int status;
+    std::string error_field;
+  };
+  const std::vector<Case> cases = {
+      {"tax rate above 100", {{"tax_rate", {}, "150"}}, 422, "tax_rate"},
+      {"logo not an image",
+       {{"store_name", {}, "X"}, {"receipt_logo", "logo.png", "<svg></svg>"}},
+       422,
+       "receipt_logo"},
+      {"logo over 1 MB",
+       {{"receipt_logo", "big.png", png + std::string(1024 * 1024, 'x')}},
+       422,
+       "receipt_logo"},
+  };
+  for (const Case& row : cases) {
+    Reply reply = PostForm("/settings", row.parts, admin);
+    EXPECT_EQ(reply.status, row.status) << row.name << ": " << reply.body;
+    EXPECT_TRUE(reply.json()["errors"].contains(row.error_field)) << row.name << ": " << reply.body;
+  }
+  Reply not_form = Call("POST", "/settings", {{"store_name", "X"}}, admin);
+  EXPECT_EQ(not_form.status, 400);
+  Json unchanged = Call("GET", "/settings", nullptr, admin).json();
+  EXPECT_EQ(unchanged["store_name"], "Toko Baru");
+  EXPECT_EQ(unchanged["tax_rate"], 11.5);
+  EXPECT_EQ(unchanged["receipt_logo"], logo);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(storage_dir_ + "/logos"))
+    files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+
+  // A cashier's save changes the printer field only.
+  Reply cashier_save = PostForm("/settings",
+                                {{"store_name", {}, "Diubah Kasir"},
+                                 {"bridge_token", {}, "token-printer"},
+                                 {"receipt_logo", {}, ""}},
+                                cashier);
+  EXPECT_EQ(cashier_save.status, 200) << cashier_save.body;
+  Json after = Call("GET", "/settings", nullptr, cashier).json();
+  EXPECT_EQ(after["bridge_token"], "token-printer");
+  EXPECT_EQ(after["store_name"], "Toko Baru");
+  EXPECT_EQ(after["receipt_logo"], logo);
+
+  // An empty logo part from the administrator removes the logo.
+  EXPECT_EQ(PostForm("/settings", {{"receipt_logo", {}, ""}}, admin).status, 200);
+  EXPECT_EQ(Call("GET", "/settings", nullptr, admin).json()["receipt_logo"], "");
+}
+
 TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
   Reply reply = Call("GET", "/openapi.json");
   ASSERT_EQ(reply.status, 200);
@@ -506,6 +606,7 @@ TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
                                         "GET /cashier-transactions",
                                         "GET /stock-mutations",
                                         "GET /settings",
+                                        "POST /settings",
                                         "POST /settings/setup",
                                         "GET /users",
                                         "POST /users",
