@@ -1,4 +1,4 @@
-# make run   installs what is missing, builds the web interface and the host, opens the window
+# make run   installs what is missing, builds everything, starts the cloud service and the window
 # make test  installs, builds, and runs every test (C++, web, end-to-end)
 BUILD_DIR ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -17,11 +17,10 @@ host: frontend
 	cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR)
 
-# The window opens in the current folder (its "database" folder lives here).
-# Without a display it runs under a virtual one.
+# The cloud service (with a demo store) starts first, then the window; both keep
+# their data in the current folder, and the service stops when the window closes.
 run: host
-	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then ./$(BUILD_DIR)/dagamora; \
-	else echo "No display: running under Xvfb"; xvfb-run -a ./$(BUILD_DIR)/dagamora; fi
+	BUILD_DIR=$(BUILD_DIR) ./scripts/run.sh
 
 test: host
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300
