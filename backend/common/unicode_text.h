@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ size_t CountCodePoints(std::string_view text);
 // The length in bytes of the first `code_points` characters of `text` (all
 // of it when it is shorter), so that a cut never splits a character.
 size_t CodePointPrefixBytes(std::string_view text, size_t code_points);
+
+// Appends code point `code` (below U+10000) to `out` in UTF-8.
+void AppendUtf8(std::string& out, uint32_t code);
 
 // `text` without leading and trailing Unicode white space (the ASCII blanks
 // and controls \t \n \v \f \r, U+0085, U+00A0 and the space separators).

@@ -1,12 +1,7 @@
 // UserService::CreateFirstAccounts: the two accounts of a new database.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "backend/common/log.h"
+#include "backend/common/secret_file.h"
 #include "backend/platform/crypto/password_hasher.h"
 #include "backend/platform/crypto/secure_random.h"
 #include "backend/services/user_service.h"
@@ -20,20 +15,12 @@ constexpr size_t kInitialPasswordLength = 12;
 // Writes the two first-start passwords to a file only the owner can read.
 Status WriteInitialPasswords(const std::string& path, const std::string& admin,
                              const std::string& kasir) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::Error(path + ": " + std::strerror(errno));
-  fchmod(fd, 0600);  // the file may have existed with wider permissions
-  std::string text =
-      "Dagamora Desktop: initial passwords of the local accounts.\n"
-      "Sign in, change both passwords, then delete this file.\n\n"
-      "admin: " +
-      admin + "\nkasir: " + kasir + "\n";
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            ::fsync(fd) == 0;
-  int saved = errno;
-  ::close(fd);
-  if (!ok) return Status::Error(path + ": " + std::strerror(saved));
-  return Status::Ok();
+  return WriteSecretFile(path,
+                         "Dagamora Desktop: initial passwords of the local accounts.\n"
+                         "Sign in, change both passwords, then delete this file.\n\n"
+                         "admin: " +
+                             admin + "\nkasir: " + kasir + "\n",
+                         SecretWrite::kReplace);
 }
 
 }  // namespace

@@ -1,12 +1,6 @@
 #include "cloud/demo/demo_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "backend/common/secret_file.h"
 #include "backend/platform/crypto/secure_random.h"
 
 namespace dagamora::cloud {
@@ -51,19 +45,6 @@ constexpr DemoProduct kProducts[] = {
     {"8997009510116", "Baterai AA isi 2", 9000, 12000, 10, 10},
 };
 
-Status AppendSecret(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::Error("cannot open " + path + ": " + std::strerror(errno));
-  ::fchmod(fd, 0600);
-  ssize_t written = ::write(fd, text.data(), text.size());
-  int error = errno;
-  ::close(fd);
-  if (written != static_cast<ssize_t>(text.size())) {
-    return Status::Error("cannot write " + path + ": " + std::strerror(error));
-  }
-  return Status::Ok();
-}
-
 }  // namespace
 
 Status EnsureDemoStore(Services& services, const std::string& data_dir) {
@@ -90,9 +71,10 @@ Status EnsureDemoStore(Services& services, const std::string& data_dir) {
     RETURN_IF_ERROR(services.products.Create(*admin, input).status());
   }
   RETURN_IF_ERROR(services.accounts.Logout(*admin, sign_in->access_token));
-  return AppendSecret(data_dir + "/" + kInitialPasswordsFile,
-                      std::string("\nDemo store (store ID \"") + kDemoStoreId + "\"):\n" +
-                          "admin: " + *admin_password + "\nkasir: " + *cashier_password + "\n");
+  return WriteSecretFile(data_dir + "/" + kInitialPasswordsFile,
+                         std::string("\nDemo store (store ID \"") + kDemoStoreId + "\"):\n" +
+                             "admin: " + *admin_password + "\nkasir: " + *cashier_password + "\n",
+                         SecretWrite::kAppend);
 }
 
 }  // namespace dagamora::cloud

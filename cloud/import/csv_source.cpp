@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "backend/common/unicode_text.h"
 #include "cloud/import/import_file.h"
 #include "cloud/import/sheet_source.h"
 
@@ -35,19 +36,6 @@ bool IsValidUtf8(std::string_view text) {
     i += length;
   }
   return true;
-}
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // Windows-1252, which Excel's plain "CSV" writes on an Indonesian Windows.

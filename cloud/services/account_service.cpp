@@ -1,14 +1,10 @@
 #include "cloud/services/account_service.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
+#include "backend/common/secret_file.h"
 #include "backend/platform/crypto/password_hasher.h"
 #include "backend/platform/crypto/secure_random.h"
 #include "cloud/repository/ledger_repository.h"
@@ -62,17 +58,6 @@ Status Unauthenticated() {
 
 Status WrongCredentials() {
   return Status::Error(StatusCode::kUnauthenticated, "ID toko, username atau password salah");
-}
-
-Status WriteSecretFile(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::Error(path + ": " + std::strerror(errno));
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            ::fsync(fd) == 0;
-  int saved = errno;
-  ::close(fd);
-  if (!ok) return Status::Error(path + ": " + std::strerror(saved));
-  return Status::Ok();
 }
 
 }  // namespace
@@ -266,7 +251,8 @@ Status AccountService::EnsurePlatformAccount(const std::string& data_dir) {
                       "Dagamora cloud: initial password of the platform account.\n"
                       "Sign in with store ID \"superadmin\", change it, then delete this file.\n\n"
                       "superadmin: " +
-                          *password + "\n"));
+                          *password + "\n",
+                      SecretWrite::kCreateNew));
   Status status = RunInTransaction(db_, [&](Transaction& tx) {
     return user_repository::Insert(tx, 0, kPlatformStoreId, *hash, kRoleSuperadmin, clock_())
         .status();
