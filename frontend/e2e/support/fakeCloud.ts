@@ -24,6 +24,21 @@ export interface Store {
   accounts: Account[]
 }
 
+/** A signed-in caller as the fake knows it. */
+export interface FakeSession {
+  storeId: string
+  account: Account
+}
+
+/** Answers one call of a signed-in account: [status, JSON body]. */
+export type FakeHandler = (call: {
+  method: string
+  path: string
+  match: RegExpMatchArray
+  body: Record<string, unknown> | null
+  session: FakeSession
+}) => [number, unknown]
+
 export interface SeenCall {
   method: string
   path: string
@@ -61,8 +76,18 @@ export class FakeCloud {
   readonly unauthorized = new Set<string>()
   /** When set, no request gets an answer. */
   unreachable = false
-  private readonly sessions = new Map<string, { storeId: string; account: Account }>()
+  private readonly sessions = new Map<string, FakeSession>()
+  private readonly handlers: { method: string; path: RegExp; handler: FakeHandler }[] = []
   private issued = 0
+
+  /**
+   * Adds the answer of a signed-in call; `path` is exact text or a pattern
+   * (for ids). Later handlers win, so a test can override a screen's defaults.
+   */
+  on(method: string, path: string | RegExp, handler: FakeHandler): void {
+    const pattern = typeof path === 'string' ? new RegExp(`^${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`) : path
+    this.handlers.unshift({ method, path: pattern, handler })
+  }
 
   async attach(context: BrowserContext): Promise<void> {
     await context.route(`${CLOUD_URL}/**`, (route) => this.handle(route))
@@ -113,6 +138,10 @@ export class FakeCloud {
     if (method === 'POST' && path === '/logout') {
       this.sessions.delete(token!)
       return [200, { message: 'Logged out' }]
+    }
+    for (const route of this.handlers) {
+      const match = method === route.method ? path.match(route.path) : null
+      if (match) return route.handler({ method, path, match, body, session })
     }
     if (method === 'GET' && path === '/tenant/info') return [200, this.stores[session.storeId]!.tenant]
     if (method === 'GET' && path === '/settings') return [200, { store_name: 'Toko Utama', cash_drawer_enabled: true }]

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useAuthStore } from './auth'
-import { cloud } from '@/services/cloud'
+import { cloud } from '@/services/cloud/client'
 import { fakeHttp, type Reply } from '@/test/fakeHttp'
 
 function cloudAnswers(reply: Reply) {

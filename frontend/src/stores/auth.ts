@@ -2,7 +2,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import axios from 'axios'
 import { StorageKey, readRecord, readText, removeKeys, writeRecord, writeText } from '@/lib/storage'
-import { cloud, currentBaseUrl, serviceMessage } from '@/services/cloud'
+import { cloud, currentBaseUrl, serviceMessage } from '@/services/cloud/client'
 
 export interface User {
   id: number

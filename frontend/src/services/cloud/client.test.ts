@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { cloud, currentBaseUrl } from './cloud'
+import { cloud, currentBaseUrl } from './client'
 import { fakeHttp, type Reply } from '@/test/fakeHttp'
 
 const SIGNED_IN = { auth_token: 'tok-1', user: '{"id":1}', tenant: '{"name":"Toko"}', store_id: 'toko-utama' }

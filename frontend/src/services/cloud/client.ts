@@ -2,8 +2,8 @@
 // through it, so the base URL, the token and the 401 rule live only here.
 import axios, { type AxiosError } from 'axios'
 import { StorageKey, readText, removeKeys } from '@/lib/storage'
-import { resolveBaseUrl } from './baseUrl'
-import { isDesktopHost } from './host'
+import { resolveBaseUrl } from '../baseUrl'
+import { isDesktopHost } from '../host'
 
 /** Base URL for the next request; the stored api_url counts only inside the desktop window. */
 export function currentBaseUrl(): string {
