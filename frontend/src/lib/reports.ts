@@ -353,3 +353,10 @@ export function csvExport(tab: ExportableTab, orders: readonly ReportOrder[], pr
   }
   return { fileName: `laporan_${tab}_${from}.csv`, content: csvDocument(COLUMNS[tab], rows) }
 }
+
+/** A time in the Indonesian date-and-time form on this device's clock; an unreadable text as it came. */
+export function displayTime(time: string | null | undefined): string {
+  if (!time) return ''
+  const instant = new Date(time)
+  return Number.isNaN(instant.getTime()) ? time : instant.toLocaleString('id-ID')
+}
