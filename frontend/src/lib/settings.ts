@@ -3,8 +3,30 @@
 // accepts, the bridge token and the logo's address.
 import { toNumber } from './format'
 
+/** The fields the screen edits; numbers may arrive from an input as texts. */
+export interface SettingsFields {
+  store_name: string
+  store_address: string
+  store_phone: string
+  tax_rate: number | string
+  tax_type: string
+  receipt_text: string
+  printer_name: string
+  refresh_interval_sec: number
+  print_session_slip: boolean
+  cash_drawer_enabled: boolean
+  bridge_token: string
+  bridge_port: number
+  allowed_origins: string
+  receipt_logo: string
+  decimal_digits: number
+}
+
 /** The held record: the cloud's fields, and any others it sends, kept for the save. */
-export type SettingsRecord = Record<string, unknown>
+export type SettingsRecord = SettingsFields & Record<string, unknown>
+
+/** A settings record as the service sends it: any fields, any types. */
+export type LooseSettings = Record<string, unknown>
 
 export function defaultSettings(): SettingsRecord {
   return {
@@ -31,7 +53,7 @@ export function defaultSettings(): SettingsRecord {
  * absent values and nested objects left out. The logo is not among them; the
  * caller adds it (a file, an empty text to remove it, or nothing to keep it).
  */
-export function settingsFormParts(record: SettingsRecord): [string, string][] {
+export function settingsFormParts(record: LooseSettings): [string, string][] {
   const parts: [string, string][] = []
   for (const [name, value] of Object.entries(record)) {
     if (name === 'receipt_logo' || value === null || value === undefined) continue
@@ -42,7 +64,7 @@ export function settingsFormParts(record: SettingsRecord): [string, string][] {
 }
 
 /** What the save does with the stored logo. */
-export function logoPart(record: SettingsRecord, chosen: boolean): 'file' | 'remove' | 'keep' {
+export function logoPart(record: LooseSettings, chosen: boolean): 'file' | 'remove' | 'keep' {
   if (chosen) return 'file'
   return record.receipt_logo === '' ? 'remove' : 'keep'
 }
@@ -71,7 +93,7 @@ function whole(value: unknown): number {
  * (numbers must be numbers, whole numbers whole) and changes only the row
  * whose id it is given, so the row id is the host's own, read from the host.
  */
-export function toHostSetting(record: SettingsRecord, hostRowId: number) {
+export function toHostSetting(record: LooseSettings, hostRowId: number) {
   return {
     id: hostRowId,
     store_name: text(record.store_name),

@@ -1,7 +1,7 @@
 // The store's settings record. Every field is always present in the
 // service's answer; the platform account gets an empty object.
 import axios from 'axios'
-import { logoPart, settingsFormParts, type SettingsRecord } from '@/lib/settings'
+import { logoPart, settingsFormParts, type LooseSettings } from '@/lib/settings'
 import { cloud, serviceMessage } from './client'
 
 export interface Settings {
@@ -43,13 +43,13 @@ export function saveFailureText(failure: unknown): string {
  * the part receipt_logo; without one, a record whose receipt_logo is ""
  * sends an empty part so the service drops the stored logo.
  */
-export async function saveSettings(record: SettingsRecord, logo: File | null): Promise<SettingsRecord> {
+export async function saveSettings(record: LooseSettings, logo: File | null): Promise<LooseSettings> {
   const form = new FormData()
   for (const [name, value] of settingsFormParts(record)) form.append(name, value)
   const part = logoPart(record, logo !== null)
   if (part === 'file') form.append('receipt_logo', logo!)
   else if (part === 'remove') form.append('receipt_logo', '')
-  const { data } = await cloud.post<SettingsRecord>('/settings', form, {
+  const { data } = await cloud.post<LooseSettings>('/settings', form, {
     headers: { 'Content-Type': 'multipart/form-data' },
   })
   return data
