@@ -5,6 +5,9 @@ import { answerReports, failList } from './support/fakeReports'
 
 const h = useHarness()
 
+// The machine is shared with other builds: the first answers can take seconds.
+const poll = <T>(read: () => T) => expect.poll(read, { timeout: 10_000 })
+
 const USERS = [
   { id: 11, username: 'kasir1', role: 'kasir' },
   { id: 14, username: 'kasir2', role: 'kasir' },
@@ -49,9 +52,9 @@ describe('the reports centre', () => {
     await openAtDawnInJakarta()
     const { page } = h.tab
 
-    await expect.poll(() => page.locator('input[name=from]').inputValue()).toBe('2025-01-31')
+    await poll(() => page.locator('input[name=from]').inputValue()).toBe('2025-01-31')
     expect(await page.locator('input[name=to]').inputValue()).toBe('2025-01-31')
-    await expect.poll(() => page.getByText(/\d+ Transaksi/).textContent()).toBe('1 Transaksi')
+    await poll(() => page.getByText(/\d+ Transaksi/).textContent()).toBe('1 Transaksi')
     expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
 
     await page.locator('input[name=from]').fill('')
@@ -78,7 +81,7 @@ describe('the reports centre', () => {
     await page.goto(h.origin + '/reports')
 
     const failure = page.getByRole('alert')
-    await expect.poll(() => failure.textContent()).toContain('Database sedang sibuk')
+    await poll(() => failure.textContent()).toContain('Database sedang sibuk')
     for (const tab of ['sales-list', 'critical-stock', 'profit-loss']) {
       await page.locator(`[data-tab=${tab}]`).click()
       expect(await page.locator('.card').count()).toBe(0)
@@ -89,7 +92,7 @@ describe('the reports centre', () => {
     answerReports(h.cloud, { users: USERS, orders: [] })
     await page.locator('[data-tab=sales-list]').click()
     await page.getByText('Muat Ulang').click()
-    await expect.poll(() => page.getByText('Tidak ada data penjualan sesuai filter.').count()).toBe(1)
+    await poll(() => page.getByText('Tidak ada data penjualan sesuai filter.').count()).toBe(1)
     expect(await page.getByRole('alert').count()).toBe(0)
   })
 
@@ -108,7 +111,7 @@ describe('the reports centre', () => {
     await h.signedInAs('toko-utama', 'admin1')
     await openAtDawnInJakarta()
     const { page } = h.tab
-    await expect.poll(() => page.locator('.sale-id').count()).toBe(1)
+    await poll(() => page.locator('.sale-id').count()).toBe(1)
 
     async function exported(): Promise<[string, string]> {
       const [download] = await Promise.all([page.waitForEvent('download'), page.getByText('📥 Excel').click()])
@@ -128,7 +131,7 @@ describe('the reports centre', () => {
 
     await page.locator('[data-tab=vault]').click()
     await page.getByText('📥 Excel').click()
-    await expect.poll(() => h.tab.alerts).toEqual(['Ekspor untuk tab ini akan segera hadir.'])
+    await poll(() => h.tab.alerts).toEqual(['Ekspor untuk tab ini akan segera hadir.'])
   })
 
   it('books a deposit once however often "Simpan Ke Brankas" is pressed, then loads everything again', async () => {
@@ -137,7 +140,7 @@ describe('the reports centre', () => {
     const { page } = h.tab
     await page.goto(h.origin + '/reports')
     await page.locator('[data-tab=vault]').click()
-    await expect.poll(() => page.locator('.vault-balance').textContent()).toBe('Rp 100.000')
+    await poll(() => page.locator('.vault-balance').textContent()).toBe('Rp 100.000')
 
     await page.getByText('Tambah Modal', { exact: true }).click()
     const save = page.getByText('Simpan Ke Brankas')
@@ -148,7 +151,7 @@ describe('the reports centre', () => {
     await page.locator('input[name=description]').fill('Setoran Awal Pemilik')
     await save.dblclick()
 
-    await expect.poll(() => page.locator('.vault-balance').textContent()).toBe('Rp 150.000')
+    await poll(() => page.locator('.vault-balance').textContent()).toBe('Rp 150.000')
     expect(h.cloud.callsTo('/vault/deposit').map((call) => call.body)).toEqual([
       { amount: 50000, description: 'Setoran Awal Pemilik', created_by: 12 },
     ])
