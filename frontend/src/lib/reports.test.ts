@@ -43,9 +43,15 @@ describe('dates', () => {
     expect(dateOf(time)).toBe(expected)
   })
 
-  it("today is this device's local date, not UTC's", () => {
-    // 06:30 local on 31 January; in UTC+7 that is still 30 January in UTC.
-    expect(localToday(new Date(2025, 0, 31, 6, 30))).toBe('2025-01-31')
+  it("today is the local date: at 06:30 in UTC+7 it is already the 31st, though still the 30th in UTC", () => {
+    const zone = process.env.TZ
+    process.env.TZ = 'Asia/Jakarta'
+    try {
+      expect(localToday(new Date('2025-01-30T23:30:00Z'))).toBe('2025-01-31')
+    } finally {
+      if (zone === undefined) delete process.env.TZ
+      else process.env.TZ = zone
+    }
   })
 })
 
