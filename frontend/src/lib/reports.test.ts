@@ -4,6 +4,7 @@ import {
   criticalStock,
   csvExport,
   dateOf,
+  displayTime,
   differenceCell,
   fastMoving,
   filterLists,
@@ -220,5 +221,21 @@ describe('csvExport', () => {
     ['profit-loss', '2025-01-31', 'laporan_profit-loss_2025-01-31.csv', 'Invoice,Waktu,Penjualan,HPP,Laba\n7,2025-01-31T10:00:00+07:00,-550.5,5000,-5550.5\n'],
   ] as const)('%s', (tab, from, fileName, content) => {
     expect(csvExport(tab, orders, PRODUCTS, from)).toEqual({ fileName, content })
+  })
+})
+
+describe('displayTime', () => {
+  it.each([
+    ['a service time reads as toLocaleString does', '2025-01-31T10:05:09+07:00'],
+    ['a time with a space', '2025-01-31 10:05:09'],
+  ])('%s', (_, time) => {
+    expect(displayTime(time)).toBe(new Date(time).toLocaleString('id-ID'))
+  })
+
+  it.each([
+    ['nothing', undefined, ''],
+    ['an unreadable text as it came', 'kemarin', 'kemarin'],
+  ])('%s', (_, time, expected) => {
+    expect(displayTime(time)).toBe(expected)
   })
 })

@@ -358,5 +358,19 @@ export function csvExport(tab: ExportableTab, orders: readonly ReportOrder[], pr
 export function displayTime(time: string | null | undefined): string {
   if (!time) return ''
   const instant = new Date(time)
-  return Number.isNaN(instant.getTime()) ? time : instant.toLocaleString('id-ID')
+  return Number.isNaN(instant.getTime()) ? time : timeFormat().format(instant)
+}
+
+// toLocaleString builds a formatter on every call, which shows on long lists.
+let idTimeFormat: Intl.DateTimeFormat | undefined
+function timeFormat(): Intl.DateTimeFormat {
+  idTimeFormat ??= new Intl.DateTimeFormat('id-ID', {
+    year: 'numeric',
+    month: 'numeric',
+    day: 'numeric',
+    hour: 'numeric',
+    minute: 'numeric',
+    second: 'numeric',
+  })
+  return idTimeFormat
 }
