@@ -251,13 +251,29 @@ describe('the settings screen', () => {
     expect(h.cloud.callsTo('/users/11')[1]!.method).toBe('DELETE')
   })
 
-  it('opens a cashier on the printer tab with only that entry in the menu', async () => {
+  it('opens a cashier on the printer tab with only that entry in the menu; RawBT is ready without a probe', async () => {
     await answerSettings(h.cloud, h.tab.context, storedSettings())
     await h.signedInAs('toko-utama', 'kasir1')
     const { page } = h.tab
+    await page.evaluate(() => localStorage.setItem('print_method', 'desktop'))
+    const probes: string[] = []
+    page.on('request', (request) => {
+      if (request.url().includes(':12348/')) probes.push(request.url())
+    })
     await page.goto(h.origin + '/settings')
     await poll(() => page.getByText('Konfigurasi Printer Thermal').count()).toBe(1)
     expect(await page.locator('.side-menu .tab').allTextContents()).toEqual(['🖨️ Printer'])
     expect(h.cloud.callsTo('/users')).toEqual([])
+    await poll(() => probes.length > 0).toBe(true)
+    // The desktop check has finished when it has written its detail line.
+    await poll(() => page.locator('.detail').count()).toBe(1)
+
+    await page.locator('select[name=print_method]').selectOption('rawbt')
+    await poll(() => page.getByTestId('connection').textContent()).toContain('Siap Mencetak')
+    const seen = probes.length
+    await page.getByText('Cek Ulang').click()
+    await poll(() => page.getByTestId('connection').textContent()).toContain('Siap Mencetak')
+    expect(probes.length).toBe(seen)
+    expect((await h.storage()).print_method).toBe('rawbt')
   })
 })
