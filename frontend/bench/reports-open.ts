@@ -111,6 +111,17 @@ async function main(): Promise<void> {
       () => page.locator('select[name=cashier]').selectOption({ label: 'kasir2' }),
       async () => ((await count.textContent()) ?? '').length > 0,
     )
+    // Measured inside the page: from the click until the next frame has painted.
+    async function tabInPage(value: string): Promise<void> {
+      const ms = await page.evaluate(async (tabValue) => {
+        const start = performance.now()
+        document.querySelector<HTMLButtonElement>(`[data-tab="${tabValue}"]`)!.click()
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
+        return performance.now() - start
+      }, value)
+      console.log(`tab ${value} (in page, to the next frame): ${ms.toFixed(0)} ms`)
+    }
+    for (const value of ['tax-report', 'fast-moving', 'slow-moving', 'critical-stock', 'sales-list']) await tabInPage(value)
     await timed(
       'tab: fast moving over 7 days',
       () => page.locator('[data-tab=fast-moving]').click(),

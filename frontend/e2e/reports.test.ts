@@ -134,6 +134,17 @@ describe('the reports centre', () => {
     await poll(() => h.tab.alerts).toEqual(['Ekspor untuk tab ini akan segera hadir.'])
   })
 
+  it('shows a long list whole, the first rows at once and the rest in steps', async () => {
+    const many = Array.from({ length: 450 }, (_, i) => order(450 - i, 11, '2025-01-31T09:00:00+07:00'))
+    answerReports(h.cloud, { users: USERS, orders: many })
+    await h.signedInAs('toko-utama', 'admin1')
+    await openAtDawnInJakarta()
+    const { page } = h.tab
+    await poll(() => page.locator('.sale-id').count()).toBe(450)
+    expect(await page.getByText(/\d+ Transaksi/).textContent()).toBe('450 Transaksi')
+    expect(await page.locator('.sale-id').last().textContent()).toBe('#1')
+  })
+
   it('books a deposit once however often "Simpan Ke Brankas" is pressed, then loads everything again', async () => {
     answerReports(h.cloud, { users: USERS, vault: { balance: 100000 } })
     await h.signedInAs('toko-utama', 'admin1')
