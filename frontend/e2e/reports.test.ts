@@ -145,6 +145,55 @@ describe('the reports centre', () => {
     expect(await page.locator('.sale-id').last().textContent()).toBe('#1')
   })
 
+  it('"🖨️ Cetak" opens the print dialog with every sales card showing its details, then folds them again', async () => {
+    answerReports(h.cloud, { users: USERS, orders: ORDERS.slice(0, 2) })
+    await h.tab.context.addInitScript(() => {
+      const w = window as unknown as { printed: number[] }
+      w.printed = []
+      window.print = () => void w.printed.push(document.querySelectorAll('.sale-details').length)
+    })
+    await h.signedInAs('toko-utama', 'admin1')
+    const { page } = h.tab
+    await page.goto(h.origin + '/reports')
+    await page.locator('input[name=from]').fill('')
+    await page.locator('input[name=to]').fill('')
+    await poll(() => page.locator('.sale-id').count()).toBe(2)
+    expect(await page.locator('.sale-details').count()).toBe(0)
+
+    await page.getByText('🖨️ Cetak').click()
+    await poll(() => page.evaluate(() => (window as unknown as { printed: number[] }).printed)).toEqual([2])
+    expect(await page.locator('.sale-details').count()).toBe(0)
+  })
+
+  it('reprints a sale through the desktop host with the amounts as numbers and no drawer kick', async () => {
+    answerReports(h.cloud, { users: USERS, orders: [order(5, 11, '2025-01-31T09:00:00+07:00', { final_amount: '10000.00' })] })
+    await h.tab.context.addInitScript(() => {
+      const w = window as unknown as { hostCalls: unknown[]; go: unknown }
+      w.hostCalls = []
+      w.go = {
+        api: {
+          API: {
+            PrintReceiptThermal: async (request: unknown) => void w.hostCalls.push(['PrintReceiptThermal', request]),
+            KickDrawer: async () => void w.hostCalls.push(['KickDrawer']),
+          },
+        },
+      }
+    })
+    await h.signedInAs('toko-utama', 'admin1')
+    const { page } = h.tab
+    await page.goto(h.origin + '/reports')
+    await page.locator('input[name=from]').fill('')
+    await page.locator('input[name=to]').fill('')
+    await page.locator('.sale-head').click()
+    await page.getByText('Cetak Ulang Struk Thermal').click()
+
+    const calls = () => page.evaluate(() => (window as unknown as { hostCalls: unknown[] }).hostCalls)
+    await poll(calls).toHaveLength(1)
+    expect(await calls()).toMatchObject([
+      ['PrintReceiptThermal', { user_id: 11, final_amount: 10000, payment_method: 'Cash', items: [{ product_id: 1, quantity: 2, total: 10000 }] }],
+    ])
+  })
+
   it('books a deposit once however often "Simpan Ke Brankas" is pressed, then loads everything again', async () => {
     answerReports(h.cloud, { users: USERS, vault: { balance: 100000 } })
     await h.signedInAs('toko-utama', 'admin1')
