@@ -67,6 +67,27 @@ std::vector<std::string> DefaultTrustedOrigins() {
   return {"http://127.0.0.1:17348", "http://localhost:8000", "http://127.0.0.1:8000"};
 }
 
+Response ServerRefusal(int status, const std::string& reason) {
+  std::string message;
+  switch (status) {
+    case 400:
+      message = "Permintaan tidak dapat dibaca";
+      break;
+    case 413:
+      message = "Ukuran permintaan melebihi batas";
+      break;
+    case 431:
+      message = "Header permintaan terlalu besar";
+      break;
+    case 500:
+      message = "Terjadi kesalahan pada server";
+      break;
+    default:
+      message = reason;
+  }
+  return JsonAnswer(status, {{"message", message}});
+}
+
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options) {
   auto api = std::make_shared<Api>(Api{services, std::move(options), {}});
   const std::string& prefix = api->options.prefix;

@@ -100,6 +100,7 @@ class HttpTest : public EngineTest {
     options.storage_dir = storage_dir_;
     ::dagamora::http::Options server_options;
     server_options.max_body_bytes = 2 * 1024 * 1024;
+    server_options.error_answer = http::ServerRefusal;
     server_ = std::make_unique<::dagamora::http::Server>(
         server_options, http::MakeApiHandler(*services_, std::move(options)));
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
@@ -346,8 +347,7 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
     Reply reply = Send(server_->port(), row.method, "/api" + row.path, row.body,
                        row.as_cashier ? cashier : admin);
     EXPECT_EQ(reply.status, row.status) << row.name << ": " << reply.body;
-    if (row.status != 413)
-      EXPECT_TRUE(reply.json().contains("message")) << row.name << ": " << reply.body;
+    EXPECT_TRUE(reply.json().contains("message")) << row.name << ": " << reply.body;
   }
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json().size(), 1u);
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 10);
