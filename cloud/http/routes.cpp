@@ -107,6 +107,7 @@ Response ServerRefusal(int status, const std::string& reason) {
   });
   AddAuthRoutes(router, services, prefix);
   AddProductRoutes(router, services, prefix);
+  AddImportRoutes(router, services, prefix);
   AddOrderRoutes(router, services, prefix);
   AddSessionRoutes(router, services, prefix);
   AddVaultRoutes(router, services, prefix);
