@@ -37,6 +37,9 @@ std::vector<std::string> DefaultTrustedOrigins();
 // every other failure of the service; for `Options::error_answer`.
 ::dagamora::http::Response ServerRefusal(int status, const std::string& reason);
 
+// "METHOD /pattern" of every route, without the prefix ("GET /products").
+std::vector<std::string> ApiRouteNames(Services& services);
+
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options);
 
 }  // namespace dagamora::cloud::http

@@ -349,6 +349,11 @@ TEST_P(HttpTest, SettingsFormWithLogo) {
        {{"receipt_logo", "big.png", png + std::string(1024 * 1024, 'x')}},
        422,
        "receipt_logo"},
+      {"path-traversing logo name",
+       {{"receipt_logo", {}, "../../etc/passwd"}},
+       422,
+       "receipt_logo"},
+      {"another file's name", {{"receipt_logo", {}, "logos/1-other.png"}}, 422, "receipt_logo"},
   };
   for (const Case& row : cases) {
     Reply reply = PostForm("/settings", row.parts, admin);
@@ -378,9 +383,24 @@ TEST_P(HttpTest, SettingsFormWithLogo) {
   EXPECT_EQ(after["store_name"], "Toko Baru");
   EXPECT_EQ(after["receipt_logo"], logo);
 
-  // An empty logo part from the administrator removes the logo.
+  // Saving with the current logo's name keeps it; a new upload replaces the
+  // file; an empty logo part from the administrator removes the logo.
+  auto logo_files = [&] {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(storage_dir_ + "/logos"))
+      count += entry.is_regular_file();
+    return count;
+  };
+  EXPECT_EQ(PostForm("/settings", {{"receipt_logo", {}, logo}}, admin).status, 200);
+  Reply replaced = PostForm("/settings", {{"receipt_logo", "new.png", png + "2"}}, admin);
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  std::string new_logo = replaced.json()["receipt_logo"];
+  EXPECT_NE(new_logo, logo);
+  EXPECT_FALSE(std::filesystem::exists(storage_dir_ + "/" + logo));
+  EXPECT_EQ(logo_files(), 1u);
   EXPECT_EQ(PostForm("/settings", {{"receipt_logo", {}, ""}}, admin).status, 200);
   EXPECT_EQ(Call("GET", "/settings", nullptr, admin).json()["receipt_logo"], "");
+  EXPECT_EQ(logo_files(), 0u);
 }
 
 TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
@@ -404,37 +424,10 @@ TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
       EXPECT_NE(routed.json().value("message", ""), "Alamat tidak dikenal") << upper << " " << path;
     }
   }
-  // The routes built, each named once: a new route must be documented too.
-  const std::set<std::string> routes = {"GET /health",
-                                        "GET /openapi.json",
-                                        "POST /login",
-                                        "POST /register",
-                                        "POST /logout",
-                                        "POST /change-password",
-                                        "GET /tenant/info",
-                                        "GET /products",
-                                        "POST /products",
-                                        "PUT /products/{id}",
-                                        "DELETE /products/{id}",
-                                        "POST /orders",
-                                        "GET /orders",
-                                        "GET /orders/stats",
-                                        "GET /sessions/current",
-                                        "POST /sessions/open",
-                                        "POST /sessions/close",
-                                        "GET /sessions",
-                                        "GET /vault",
-                                        "POST /vault/deposit",
-                                        "GET /vault/transactions",
-                                        "GET /cashier-transactions",
-                                        "GET /stock-mutations",
-                                        "GET /settings",
-                                        "POST /settings",
-                                        "POST /settings/setup",
-                                        "GET /users",
-                                        "POST /users",
-                                        "PUT /users/{id}",
-                                        "DELETE /users/{id}"};
+  // Every route built is documented.
+  std::vector<std::string> names = http::ApiRouteNames(*services_);
+  const std::set<std::string> routes(names.begin(), names.end());
+  EXPECT_EQ(routes.size(), names.size()) << "a route added twice";
   EXPECT_EQ(documented, routes);
 }
 
