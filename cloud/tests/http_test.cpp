@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/platform/http/server.h"
@@ -85,6 +86,34 @@ TEST_P(HttpTest, StoreSellsThroughAShift) {
 
   EXPECT_EQ(Call("POST", "/logout", nullptr, cashier).status, 200);
   EXPECT_EQ(Call("GET", "/products", nullptr, cashier).status, 401);
+}
+
+// A checkout sent eight times at the same moment with one key (a retry storm
+// after a time-out) stores one sale, and every answer names it.
+TEST_P(HttpTest, OneKeySentAtOnceStoresOneSale) {
+  int64_t product_id = 0;
+  std::string admin = ReadyStore("toko-a", &product_id);
+  std::string cashier = Cashier(admin, "toko-a");
+  ASSERT_EQ(Call("POST", "/sessions/open", {{"start_amount", 100000}, {"start_denoms", Denoms(1)}},
+                 cashier)
+                .status,
+            201);
+  std::vector<Reply> replies(8);
+  std::vector<std::thread> senders;
+  for (Reply& reply : replies) {
+    senders.emplace_back([&] {
+      reply = Call("POST", "/orders", Sale(product_id, 2), cashier, "Idempotency-Key: sale-42\r\n");
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  std::set<int64_t> ids;
+  for (const Reply& reply : replies) {
+    EXPECT_EQ(reply.status, 201) << reply.body;
+    ids.insert(reply.json().value("id", int64_t{0}));
+  }
+  EXPECT_EQ(ids.size(), 1u);
+  EXPECT_EQ(Call("GET", "/orders", nullptr, admin).json().size(), 1u);
+  EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 8);
 }
 
 TEST_P(HttpTest, AnotherStoresIdsAreNotFoundAndNothingChanges) {
