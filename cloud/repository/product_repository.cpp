@@ -57,6 +57,15 @@ Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product
                              {tenant_id, product_id}, kMissing));
 }
 
+Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
+                                      const std::string& barcode) {
+  return ReadOne(tx.QueryOne(std::string("UPDATE products SET updated_at = updated_at "
+                                         "WHERE tenant_id = $1 AND barcode = $2 AND deleted = 0 "
+                                         "RETURNING ") +
+                                 kColumns,
+                             {tenant_id, barcode}, kMissing));
+}
+
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
   return tx.Insert(
       "INSERT INTO products (tenant_id, barcode, name, cost_price, selling_price, shelf_stock, "

@@ -4,7 +4,7 @@
 
 #include "cloud/repository/product_repository.h"
 #include "cloud/repository/stock_mutation_repository.h"
-#include "cloud/services/barcode.h"
+#include "cloud/import/ean13.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -109,7 +109,8 @@ Result<Product> ProductService::Create(const AuthContext& ctx, const ProductInpu
   Status status;
   for (int attempt = 0; attempt < kBarcodeAttempts; ++attempt) {
     if (generated) {
-      Result<std::string> barcode = NewInStoreBarcode();
+      // The unique index decides; a clash (one in ten billion) makes another.
+      Result<std::string> barcode = GenerateStoreEan13([](std::string_view) { return false; });
       if (!barcode.ok()) return barcode.status();
       product.barcode = *barcode;
     }
