@@ -196,3 +196,8 @@ export function parseRupiahAnswer(text: string): number | null {
   if (!Number.isSafeInteger(amount)) return null
   return parts[1] === '-' && amount !== 0 ? -amount : amount
 }
+
+/** Every note row, then every coin row, each counted 0. */
+export function emptyCount(): CountRow[] {
+  return [...NOTE_VALUES, ...COIN_VALUES].map((value) => ({ value, count: 0 }))
+}
