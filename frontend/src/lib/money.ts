@@ -93,6 +93,8 @@ export interface SaleTotals {
   /** Sum of the lines' discounts. */
   lineDiscounts: number
   additionalDiscount: number
+  /** Line discounts plus the additional discount: the order's discount. */
+  discount: number
   /** Subtotal less both discounts; may be negative. */
   base: number
   /** Never negative: no tax on a base of 0 or less. */
@@ -128,6 +130,7 @@ export function saleTotals(lines: readonly LineAmounts[], additionalDiscount: nu
     subtotal: fromCents(subtotal),
     lineDiscounts: fromCents(lineDiscounts),
     additionalDiscount: fromCents(extra),
+    discount: fromCents(lineDiscounts + extra),
     base: fromCents(base),
     tax: fromCents(taxCents),
     totalBeforeRounding: fromCents(before),
