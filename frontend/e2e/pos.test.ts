@@ -32,7 +32,7 @@ async function scan(code: string) {
 
 function cartRows() {
   return h.tab.page.$$eval('[data-testid=cart] tbody tr', (rows) =>
-    rows.map((row) => [...row.querySelectorAll('td')].map((cell) => cell.innerText.replace(/\s+/g, ' ').trim())),
+    rows.map((row) => Array.from(row.querySelectorAll('td')).map((cell) => cell.innerText.replace(/\s+/g, ' ').trim())),
   )
 }
 
