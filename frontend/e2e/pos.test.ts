@@ -168,8 +168,8 @@ describe('the shift', () => {
   it('closes the count without sending anything when a refresh finds the shift closed elsewhere', async () => {
     pos.settings!.refresh_interval_sec = 1
     const page = await openPos()
-    await page.keyboard.press('Control+l')
-    await page.getByText('Tutup Sesi Kasir').waitFor()
+    await page.locator('.sidebar').getByRole('button', { name: 'Tutup Sesi Kasir' }).click()
+    await page.getByRole('dialog').getByText('Tutup Sesi Kasir').waitFor()
     await page.locator('#denom-0').fill('3')
     pos.shift = null
     await expect.poll(() => h.tab.alerts, { timeout: 5000 }).toEqual([
@@ -178,6 +178,9 @@ describe('the shift', () => {
     await page.getByTestId('blocker').waitFor()
     expect(await page.getByRole('dialog').count()).toBe(0)
     expect(h.cloud.callsTo('/sessions/close')).toHaveLength(0)
+    // The shell's button now offers the open dialog.
+    await page.locator('.sidebar').getByRole('button', { name: 'Buka Sesi Kasir' }).click()
+    await page.getByRole('dialog').getByText('Input rincian modal awal di laci kasir').waitFor()
   })
 })
 
