@@ -163,6 +163,7 @@ describe('the shift', () => {
     })
     expect(JSON.parse(String(slip.denoms))).toMatchObject({ '100000': 17, '10000': 4, '1000': 11 })
     expect((await cartRows()).length).toBe(1) // the cart line survived the Delete
+    expect(h.tab.alerts).toEqual([])
   })
 
   it('closes the count without sending anything when a refresh finds the shift closed elsewhere', async () => {
@@ -362,6 +363,22 @@ describe('selling', () => {
     expect(pos.orders.map((o) => o.id)).toEqual([501, 502])
     expect((await page.getByTestId('receipt').textContent())!.replace(/\s+/g, ' ')).toContain('Teh Botol')
     expect(pos.products.find((p) => p.id === 2)!.shelf_stock).toBe(1)
+  })
+
+  it('keeps the sale when the receipt cannot be printed, and says so after the print dispatch', async () => {
+    pos.printerFault = 'printer tidak ditemukan'
+    const page = await openPos()
+    await scan('RC-01')
+    await page.keyboard.press('F9')
+    await page.getByTestId('receipt').waitFor()
+    await expect.poll(() => h.tab.alerts).toHaveLength(2)
+    const failure = 'Bridge error 500: {"error":"printer tidak ditemukan"}'
+    expect(h.tab.alerts).toEqual([
+      'Gagal mencetak langsung ke printer desktop: ' + failure,
+      'Transaksi berhasil, tetapi cetak struk gagal: ' + failure,
+    ])
+    expect(pos.orders).toHaveLength(1)
+    expect(pos.printJobs.map((j) => j.path)).toEqual(['/print/receipt']) // no drawer after a failed receipt
   })
 
   it('keeps the cart and the payment dialog when the service refuses the sale', async () => {

@@ -82,6 +82,8 @@ export class FakePos {
   holdOrders: Promise<void> | null = null
   /** The next POST /orders is stored but its answer is lost. */
   loseNextOrderAnswer = false
+  /** The bridge answers print jobs with this failure (500) instead of printing. */
+  printerFault: string | null = null
   /** The next POST /orders is refused with this message (409). */
   refuseNextOrder: string | null = null
   private nextOrderId = 501
@@ -196,6 +198,7 @@ export class FakePos {
       body: (request.postDataJSON() as Record<string, unknown>) ?? {},
       token: request.headers()['x-bridge-token'],
     })
+    if (this.printerFault) return json(route, 500, { error: this.printerFault })
     return route.fulfill({ status: 200, headers: CORS, contentType: 'text/plain', body: 'Success' })
   }
 
