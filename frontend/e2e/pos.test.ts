@@ -458,6 +458,23 @@ describe('the keyboard', () => {
 })
 
 describe('settings', () => {
+  it.each([
+    ['no refresh_interval_sec: every 30 seconds', undefined, 30_000, 1],
+    ['refresh_interval_sec 0: never', 0, 120_000, 0],
+  ])('refreshes the shift on a timer: %s', async (_, interval, wait, ticks) => {
+    if (interval === undefined) delete pos.settings!.refresh_interval_sec
+    else pos.settings!.refresh_interval_sec = interval
+    await h.tab.page.clock.install()
+    await openPos()
+    const reads = () => h.cloud.callsTo('/sessions/current').length
+    const before = reads()
+    await h.tab.page.clock.runFor(wait - 1000)
+    expect(reads()).toBe(before)
+    await h.tab.page.clock.runFor(1000)
+    await expect.poll(reads).toBe(before + ticks)
+    if (ticks) await expect.poll(() => h.cloud.callsTo('/orders/stats').length).toBeGreaterThan(1)
+  })
+
   it('says in a red line when they cannot be read, taxes 10 %, and reads them again on the next refresh', async () => {
     const saved = pos.settings
     pos.settings = null
