@@ -7,7 +7,7 @@
 #include "cloud/repository/product_repository.h"
 #include "cloud/repository/stock_mutation_repository.h"
 #include "cloud/services/digest.h"
-#include "cloud/services/order_service.h"
+#include "cloud/services/idempotent_request.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -158,18 +158,12 @@ Result<ImportResult> ImportService::Import(const AuthContext& ctx, std::string_v
     result = ImportResult{};
     int64_t now = clock_();
     if (!idempotency_key.empty()) {
-      RETURN_IF_ERROR(idempotency_repository::DeleteExpired(tx, ctx.tenant_id, idempotency_key,
-                                                            now - kIdempotencyWindow));
-      Result<bool> claimed =
-          idempotency_repository::Claim(tx, ctx.tenant_id, idempotency_key, hash, now);
-      if (!claimed.ok()) return claimed.status();
-      if (!*claimed) {
-        auto first = idempotency_repository::Get(tx, ctx.tenant_id, idempotency_key);
-        if (!first.ok()) return first.status();
-        if (first->request_hash != hash || !first->response) {
+      auto first = ClaimOrReplay(tx, ctx.tenant_id, idempotency_key, hash, now);
+      if (!first.ok()) return first.status();
+      if (*first) {
+        if (!(*first)->response)
           return Invalid("Idempotency-Key sudah dipakai untuk permintaan lain");
-        }
-        Result<ImportResult> stored = Decode(*first->response);
+        Result<ImportResult> stored = Decode(*(*first)->response);
         if (!stored.ok()) return stored.status();
         result = std::move(*stored);
         return Status::Ok();

@@ -168,18 +168,12 @@ Result<Order> OrderService::Create(const AuthContext& ctx, const OrderInput& inp
   RETURN_IF_ERROR(RunInTransaction(db_, [&](Transaction& tx) -> Status {
     int64_t now = clock_();
     if (!idempotency_key.empty()) {
-      RETURN_IF_ERROR(idempotency_repository::DeleteExpired(tx, ctx.tenant_id, idempotency_key,
-                                                            now - kIdempotencyWindow));
-      Result<bool> claimed =
-          idempotency_repository::Claim(tx, ctx.tenant_id, idempotency_key, hash, now);
-      if (!claimed.ok()) return claimed.status();
-      if (!*claimed) {
-        auto first = idempotency_repository::Get(tx, ctx.tenant_id, idempotency_key);
-        if (!first.ok()) return first.status();
-        if (first->request_hash != hash || !first->resource_id) {
-          return Invalid("Idempotency-Key sudah dipakai untuk transaksi lain");
-        }
-        Result<Order> stored = LoadOrder(tx, ctx.tenant_id, *first->resource_id);
+      auto first = ClaimOrReplay(tx, ctx.tenant_id, idempotency_key, hash, now);
+      if (!first.ok()) return first.status();
+      if (*first) {
+        if (!(*first)->resource_id)
+          return Invalid("Idempotency-Key sudah dipakai untuk permintaan lain");
+        Result<Order> stored = LoadOrder(tx, ctx.tenant_id, *(*first)->resource_id);
         if (!stored.ok()) return stored.status();
         order = std::move(*stored);
         return Status::Ok();

@@ -25,11 +25,10 @@
 
 #include "cloud/services/auth_context.h"
 #include "cloud/services/clock.h"
+#include "cloud/services/idempotent_request.h"
 #include "cloud/storage/database.h"
 
 namespace dagamora::cloud {
-
-inline constexpr int64_t kIdempotencyWindow = 24 * 3600;
 
 // What the page sends; ids of users, shifts and times are never taken from it.
 struct OrderInput {

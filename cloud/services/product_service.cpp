@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cloud/import/ean13.h"
 #include "cloud/repository/product_repository.h"
 #include "cloud/repository/stock_mutation_repository.h"
-#include "cloud/import/ean13.h"
 
 namespace dagamora::cloud {
 namespace {

@@ -93,11 +93,7 @@ TEST_P(HttpTest, StoreSellsThroughAShift) {
 TEST_P(HttpTest, OneKeySentAtOnceStoresOneSale) {
   int64_t product_id = 0;
   std::string admin = ReadyStore("toko-a", &product_id);
-  std::string cashier = Cashier(admin, "toko-a");
-  ASSERT_EQ(Call("POST", "/sessions/open", {{"start_amount", 100000}, {"start_denoms", Denoms(1)}},
-                 cashier)
-                .status,
-            201);
+  std::string cashier = SellingCashier(admin, "toko-a");
   std::vector<Reply> replies(8);
   std::vector<std::thread> senders;
   for (Reply& reply : replies) {
@@ -164,11 +160,7 @@ TEST_P(HttpTest, AnotherStoresIdsAreNotFoundAndNothingChanges) {
 TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
   int64_t product_id = 0;
   std::string admin = ReadyStore("toko-a", &product_id);
-  std::string cashier = Cashier(admin, "toko-a");
-  ASSERT_EQ(Call("POST", "/sessions/open", {{"start_amount", 100000}, {"start_denoms", Denoms(1)}},
-                 cashier)
-                .status,
-            201);
+  std::string cashier = SellingCashier(admin, "toko-a");
   Json fractional = Sale(product_id, 1);
   fractional["items"][0]["quantity"] = 1.5;
   Json text_price = Sale(product_id, 1);

@@ -126,6 +126,22 @@ TEST_P(ImportTest, RepeatedKeyStoresOnceEvenAtTheSameMoment) {
   EXPECT_EQ(Products(admin).size(), 5u);
 }
 
+// A barcode only another store has is new to this one: the other store's
+// product is neither read nor changed.
+TEST_P(ImportTest, AnotherStoresBarcodeIsNotTouched) {
+  int64_t product_a = 0, product_b = 0;
+  std::string admin_a = ReadyStore("toko-a", &product_a);
+  std::string admin_b = ReadyStore("toko-b", &product_b);
+  Json before_b = Products(admin_b);
+  Reply reply = Import(
+      "barcode,nama_barang,harga_beli_modal,harga_jual,stok_rak\n8991234567890,Milik A,1,2,99\n",
+      admin_a);
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(reply.json()["updated"], 1);  // toko-a's own Teh Botol
+  EXPECT_EQ(Products(admin_b), before_b);
+  EXPECT_EQ(Products(admin_a)[0]["name"], "Milik A");
+}
+
 TEST_P(ImportTest, RefusedFilesStoreNothing) {
   int64_t product_id = 0;
   std::string admin = ReadyStore("toko-a", &product_id);

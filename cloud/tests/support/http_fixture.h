@@ -113,6 +113,14 @@ class HttpTest : public EngineTest {
     EXPECT_EQ(login.status, 200) << login.body;
     return login.json().value("access_token", "");
   }
+  // A cashier of the store with an open shift (Rp 100.000 from the vault).
+  std::string SellingCashier(const std::string& admin, const std::string& slug) {
+    std::string cashier = Cashier(admin, slug);
+    Reply open = Call("POST", "/sessions/open",
+                      {{"start_amount", 100000}, {"start_denoms", Denoms(1)}}, cashier);
+    EXPECT_EQ(open.status, 201) << open.body;
+    return cashier;
+  }
   static Json Sale(int64_t product_id, int64_t quantity) {
     double total = 3500.5 * quantity;
     return {{"user_id", 999},

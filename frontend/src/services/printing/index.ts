@@ -13,3 +13,4 @@ export {
 } from './bridge'
 export { buildReceiptHtml, buildRawBtText, rawBtUrl, escapeHtml } from './receipts'
 export type { Sale, SaleItem } from './sale'
+export { printOpenSlip, printCloseSlip, type OpenSlip, type CloseSlip } from './slips'
