@@ -126,7 +126,7 @@ describe('the settings screen', () => {
     expect(settings.saves).toHaveLength(1)
   })
 
-  it('in a browser, "🔄 Baru" draws a new token, keeps it on this device and saves the record', async () => {
+  it('in a browser, "🔄 Baru" draws a new token and saves; the test receipt opens in the preview', async () => {
     const settings = await answerSettings(h.cloud, h.tab.context, storedSettings())
     await h.signedInAs('toko-utama', 'admin1')
     const { page } = h.tab
@@ -143,6 +143,14 @@ describe('the settings screen', () => {
     expect(fresh).toMatch(/^[A-Za-z0-9]{16}$/)
     expect(fresh).not.toBe('TokenLamaAbc1234')
     await poll(async () => (await h.storage()).bridge_token).toBe(fresh)
+
+    await page.locator('select[name=print_method]').selectOption('browser')
+    await page.getByText('Tes Cetak Struk').click()
+    const receipt = page.getByTestId('receipt')
+    await poll(() => receipt.count()).toBe(1)
+    expect(await receipt.textContent()).toMatch(/Toko Utama.*Item Tes 1/)
+    await page.keyboard.press('Escape')
+    await poll(() => receipt.count()).toBe(0)
 
     await page.locator('[data-tab=store]').click()
     await page.getByText('Tes Print', { exact: true }).click()

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest'
 import {
   TOKEN_ALPHABET,
   defaultSettings,
-  logoAddress,
   logoPart,
   newBridgeToken,
   settingsFormParts,
@@ -107,12 +106,11 @@ describe('newBridgeToken', () => {
   })
 })
 
-describe('logo address', () => {
+describe('siteAddressOf', () => {
   it.each([
-    ['an address is used unchanged', 'https://cdn.example/logo.png', 'https://cdn.example/logo.png'],
-    ['a stored path is under the site storage', 'logos/7-a.png', 'https://toko.example/storage/logos/7-a.png'],
-    ['no logo', '', ''],
-  ])('%s', (_, stored, expected) => {
-    expect(logoAddress(stored, siteAddressOf('https://toko.example/api'))).toBe(expected)
+    ['drops the /api ending', 'https://toko.example/api', 'https://toko.example'],
+    ['in any letter case, with trailing slashes', 'https://toko.example/API//', 'https://toko.example'],
+  ])('%s', (_, base, expected) => {
+    expect(siteAddressOf(base)).toBe(expected)
   })
 })

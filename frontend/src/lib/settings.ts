@@ -132,14 +132,6 @@ export function newBridgeToken(fill: RandomFill = (bytes) => crypto.getRandomVal
   return token
 }
 
-/** Where the logo is shown from: an address as it is, a stored path under the cloud's /storage/. */
-export function logoAddress(stored: unknown, siteAddress: string): string {
-  const value = text(stored)
-  if (!value) return ''
-  if (value.startsWith('http')) return value
-  return `${siteAddress}/storage/${value.replace(/^\/+/, '')}`
-}
-
 /** The cloud's site address: its API base address without the "/api" ending. */
 export function siteAddressOf(apiBase: string): string {
   return apiBase.replace(/\/api\/*$/i, '')
