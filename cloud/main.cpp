@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
   dagamora::http::Options options;
   options.worker_threads = 8;
   options.max_body_bytes = 12 * 1024 * 1024;  // the import's spreadsheets
+  options.error_answer = cloud::http::ServerRefusal;
   dagamora::http::Server server(options, cloud::http::MakeApiHandler(services, std::move(api)));
   if (Status status = server.Listen(host, port); !status.ok()) {
     std::cerr << "dagamora-cloud: cannot listen on " << config.listen << ": " << status.message()

@@ -34,6 +34,7 @@ inline ::dagamora::http::Handler Authed(Services& services, AuthedHandler handle
 
 void AddAuthRoutes(Router& router, Services& services, const std::string& prefix);
 void AddProductRoutes(Router& router, Services& services, const std::string& prefix);
+void AddImportRoutes(Router& router, Services& services, const std::string& prefix);
 void AddOrderRoutes(Router& router, Services& services, const std::string& prefix);
 void AddSessionRoutes(Router& router, Services& services, const std::string& prefix);
 void AddVaultRoutes(Router& router, Services& services, const std::string& prefix);

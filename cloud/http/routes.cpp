@@ -61,10 +61,59 @@ struct Api {
   }
 };
 
+// Every route of the service, for MakeApiHandler and for ApiRouteNames.
+void AddApiRoutes(Router& router, Services& services, const std::string& prefix,
+                  const std::string& storage_dir) {
+  router.Add("GET", prefix + "/health", [](const Request&) {
+    return JsonAnswer(200, {{"status", "ok"}});
+  });
+  router.Add("GET", prefix + "/openapi.json", [](const Request&) {
+    Response response;
+    response.SetContent(std::string(OpenApiDocument()), "application/json");
+    return response;
+  });
+  AddAuthRoutes(router, services, prefix);
+  AddProductRoutes(router, services, prefix);
+  AddImportRoutes(router, services, prefix);
+  AddOrderRoutes(router, services, prefix);
+  AddSessionRoutes(router, services, prefix);
+  AddVaultRoutes(router, services, prefix);
+  AddReportRoutes(router, services, prefix);
+  AddSettingsRoutes(router, services, prefix, storage_dir);
+  AddUserRoutes(router, services, prefix);
+}
+
 }  // namespace
+
+std::vector<std::string> ApiRouteNames(Services& services) {
+  Router router;
+  AddApiRoutes(router, services, "", "");
+  return router.Names();
+}
 
 std::vector<std::string> DefaultTrustedOrigins() {
   return {"http://127.0.0.1:17348", "http://localhost:8000", "http://127.0.0.1:8000"};
+}
+
+Response ServerRefusal(int status, const std::string& reason) {
+  std::string message;
+  switch (status) {
+    case 400:
+      message = "Permintaan tidak dapat dibaca";
+      break;
+    case 413:
+      message = "Ukuran permintaan melebihi batas";
+      break;
+    case 431:
+      message = "Header permintaan terlalu besar";
+      break;
+    case 500:
+      message = "Terjadi kesalahan pada server";
+      break;
+    default:
+      message = reason;
+  }
+  return JsonAnswer(status, {{"message", message}});
 }
 
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options) {
@@ -76,22 +125,7 @@ std::vector<std::string> DefaultTrustedOrigins() {
   router.SetMethodNotAllowed([](const Request&) {
     return JsonAnswer(405, {{"message", "Metode tidak diizinkan"}});
   });
-  router.Add("GET", prefix + "/health", [](const Request&) {
-    return JsonAnswer(200, {{"status", "ok"}});
-  });
-  router.Add("GET", prefix + "/openapi.json", [](const Request&) {
-    Response response;
-    response.SetContent(std::string(OpenApiDocument()), "application/json");
-    return response;
-  });
-  AddAuthRoutes(router, services, prefix);
-  AddProductRoutes(router, services, prefix);
-  AddOrderRoutes(router, services, prefix);
-  AddSessionRoutes(router, services, prefix);
-  AddVaultRoutes(router, services, prefix);
-  AddReportRoutes(router, services, prefix);
-  AddSettingsRoutes(router, services, prefix, api->options.storage_dir);
-  AddUserRoutes(router, services, prefix);
+  AddApiRoutes(router, services, prefix, api->options.storage_dir);
 
   return [api](const Request& request) {
     auto start = std::chrono::steady_clock::now();

@@ -33,6 +33,13 @@ struct ApiOptions {
 // web interface's development server.
 std::vector<std::string> DefaultTrustedOrigins();
 
+// The server's own refusals (400, 413, 431, 500) as JSON with `message`, like
+// every other failure of the service; for `Options::error_answer`.
+::dagamora::http::Response ServerRefusal(int status, const std::string& reason);
+
+// "METHOD /pattern" of every route, without the prefix ("GET /products").
+std::vector<std::string> ApiRouteNames(Services& services);
+
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options);
 
 }  // namespace dagamora::cloud::http

@@ -75,6 +75,18 @@ Result<std::string> StoreLogo(const std::string& storage_dir, int64_t tenant_id,
   return relative;
 }
 
+// Removes a logo the record no longer names. Only files this service wrote
+// ("logos/<name>") are touched.
+void RemoveReplacedLogo(const std::string& storage_dir, const std::string& old_logo,
+                        const std::string& new_logo) {
+  if (old_logo.empty() || old_logo == new_logo || storage_dir.empty()) return;
+  if (!old_logo.starts_with("logos/") || old_logo.find('/', 6) != std::string::npos ||
+      old_logo.find("..") != std::string::npos) {
+    return;
+  }
+  ::unlink((storage_dir + "/" + old_logo).c_str());
+}
+
 }  // namespace
 
 void AddSettingsRoutes(Router& router, Services& services, const std::string& prefix,
@@ -105,6 +117,15 @@ void AddSettingsRoutes(Router& router, Services& services, const std::string& pr
             fields[part.name] = part.body;
           }
         }
+        auto before = services.settings.Get(ctx);
+        if (!before.ok()) return ErrorAnswer(before.status());
+        const std::string old_logo = *before ? (*before)->receipt_logo : "";
+        // The logo's text part may keep the current logo or remove it; a
+        // path of the client's choosing could name any file.
+        if (auto it = fields.find("receipt_logo");
+            it != fields.end() && !it->second.empty() && it->second != old_logo) {
+          return FieldError("receipt_logo", "Logo hanya dapat diganti dengan mengunggah gambar");
+        }
         std::string stored_logo;
         if (logo && ctx.is_admin()) {
           fields.erase("receipt_logo");
@@ -133,6 +154,7 @@ void AddSettingsRoutes(Router& router, Services& services, const std::string& pr
           }
           return answer;
         }
+        RemoveReplacedLogo(storage_dir, old_logo, settings->receipt_logo);
         return JsonAnswer(200, EncodeSettings(*settings));
       }));
 

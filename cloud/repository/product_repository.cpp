@@ -63,6 +63,15 @@ Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product
                              {tenant_id, product_id}, kMissing));
 }
 
+Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
+                                      const std::string& barcode) {
+  return ReadOne(tx.QueryOne(std::string("UPDATE products SET updated_at = updated_at "
+                                         "WHERE tenant_id = $1 AND barcode = $2 AND deleted = 0 "
+                                         "RETURNING ") +
+                                 kColumns,
+                             {tenant_id, barcode}, kMissing));
+}
+
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
   return tx.Insert(
       "INSERT INTO products (tenant_id, barcode, name, cost_price, selling_price, shelf_stock, "
@@ -75,8 +84,8 @@ Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int
 Status Update(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
   return tx.Exec(
       "UPDATE products SET barcode = $3, name = $4, cost_price = $5, selling_price = $6, "
-      "shelf_stock = $7, warehouse_stock = $8, updated_at = $9 "
-      "WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
+      "shelf_stock = $7, warehouse_stock = $8, updated_at = " +
+          NextVersion("$9") + " WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
       {tenant_id, p.id, p.barcode, p.name, p.cost_price, p.selling_price, p.shelf_stock,
        p.warehouse_stock, now});
 }

@@ -20,9 +20,13 @@ Result<Product> Get(Transaction& tx, int64_t tenant_id, int64_t product_id);
 // Reads the product and locks its row until the transaction ends, so a
 // read-modify-write of its stock cannot interleave with another.
 Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product_id);
+// The visible product with `barcode`, its row locked as GetForUpdate; kNotFound
+// when the store has none.
+Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
+                                      const std::string& barcode);
 // The new id; kConflict when the store has a visible product with that barcode.
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
-// Every field but the id, updated_at set to `now`; kConflict on a taken barcode.
+// Every field but the id and the times; kConflict on a taken barcode.
 Status Update(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
 // Takes `quantity` off the shelf when the shelf holds it: `changed` is 1
 // then, else 0 (and nothing changes).

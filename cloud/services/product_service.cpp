@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cloud/import/ean13.h"
 #include "cloud/repository/product_repository.h"
 #include "cloud/repository/stock_mutation_repository.h"
-#include "cloud/services/barcode.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -112,7 +112,8 @@ Result<Product> ProductService::Create(const AuthContext& ctx, const ProductInpu
   Status status;
   for (int attempt = 0; attempt < kBarcodeAttempts; ++attempt) {
     if (generated) {
-      Result<std::string> barcode = NewInStoreBarcode();
+      // The unique index decides; a clash (one in ten billion) makes another.
+      Result<std::string> barcode = GenerateStoreEan13([](std::string_view) { return false; });
       if (!barcode.ok()) return barcode.status();
       product.barcode = *barcode;
     }
@@ -148,10 +149,9 @@ Result<Product> ProductService::Update(const AuthContext& ctx, int64_t product_i
       return Status::Error(StatusCode::kConflict, kStaleProduct);
     }
     if (product.barcode.empty()) product.barcode = before->barcode;
-    int64_t version = std::max(now, before->updated_at + 1);
-    RETURN_IF_ERROR(BarcodeTaken(product_repository::Update(tx, ctx.tenant_id, product, version)));
+    RETURN_IF_ERROR(BarcodeTaken(product_repository::Update(tx, ctx.tenant_id, product, now)));
     product.created_at = before->created_at;
-    product.updated_at = version;
+    product.updated_at = std::max(now, before->updated_at + 1);  // as written, the row being locked
     return WriteChanges(tx, ctx, product_id,
                         StockChanges(before->shelf_stock, before->warehouse_stock,
                                      product.shelf_stock, product.warehouse_stock),

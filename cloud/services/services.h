@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cloud/services/account_service.h"
+#include "cloud/services/import_service.h"
 #include "cloud/services/order_service.h"
 #include "cloud/services/product_service.h"
 #include "cloud/services/report_service.h"
@@ -21,6 +22,7 @@ struct Services {
         users(db, clock),
         settings(db, clock),
         products(db, clock),
+        imports(db, clock),
         orders(db, clock),
         sessions(db, clock),
         vault(db, clock),
@@ -31,6 +33,7 @@ struct Services {
   UserService users;
   SettingsService settings;
   ProductService products;
+  ImportService imports;
   OrderService orders;
   SessionService sessions;
   VaultService vault;

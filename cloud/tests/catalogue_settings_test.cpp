@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cloud/models/money.h"
-#include "cloud/services/barcode.h"
+#include "cloud/import/ean13.h"
 #include "cloud/services/local_time.h"
 #include "cloud/tests/support/store_fixture.h"
 
@@ -120,7 +120,7 @@ TEST_P(CatalogueTest, InputRulesRolesAndMadeBarcodes) {
   ASSERT_TRUE(made.ok());
   ASSERT_EQ(made->barcode.size(), 13u);
   EXPECT_EQ(made->barcode[0], '2');
-  EXPECT_EQ(made->barcode.back(), Ean13CheckDigit(made->barcode));
+  EXPECT_TRUE(IsValidEan13(made->barcode)) << made->barcode;
   EXPECT_EQ(Ean13CheckDigit("400638133393"), '1');  // a published EAN-13: 4006381333931
   EXPECT_TRUE(products->List(cashier_).ok());
 }

@@ -1,10 +1,7 @@
 // The HTTP interface over real loopback sockets, on both engines: the
 // routes, their JSON, the status of every kind of failure, tenant isolation
 // and roles, with nothing stored by a refused request.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/platform/http/server.h"
@@ -23,186 +21,13 @@
 #include "cloud/http/routes.h"
 #include "cloud/http/static_files.h"
 #include "cloud/services/services.h"
+#include "cloud/tests/support/http_fixture.h"
 #include "cloud/tests/support/test_database.h"
 
 namespace dagamora::cloud::testing {
 namespace {
 
 using Json = nlohmann::json;
-
-struct Reply {
-  int status = 0;
-  std::string head;
-  std::string body;
-  Json json() const { return Json::parse(body, nullptr, /*allow_exceptions=*/false); }
-  bool HasHeader(const std::string& line) const { return head.find(line) != std::string::npos; }
-};
-
-// One request on a fresh connection (Connection: close), read to the end.
-Reply Send(int port, const std::string& method, const std::string& target, const std::string& body,
-           const std::string& token = "", const std::string& extra_headers = "") {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  Reply reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return reply;
-  }
-  std::string request =
-      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-  if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
-  if (!body.empty() && extra_headers.find("Content-Type") == std::string::npos) {
-    request += "Content-Type: application/json\r\n";
-  }
-  request +=
-      "Content-Length: " + std::to_string(body.size()) + "\r\n" + extra_headers + "\r\n" + body;
-  for (size_t sent = 0; sent < request.size();) {
-    ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the server may refuse an oversize body part-way
-    sent += static_cast<size_t>(n);
-  }
-  std::string raw;
-  char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    raw.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  size_t head_end = raw.find("\r\n\r\n");
-  if (raw.size() < 12 || head_end == std::string::npos) return reply;
-  reply.status = std::stoi(raw.substr(9, 3));
-  reply.head = raw.substr(0, head_end);
-  reply.body = raw.substr(head_end + 4);
-  return reply;
-}
-
-std::string Denoms(int64_t hundred_thousands) {
-  Json denoms;
-  for (const char* value :
-       {"100000", "50000", "20000", "10000", "5000", "2000", "1000", "500", "200", "100"}) {
-    denoms[value] = 0;
-  }
-  denoms["100000"] = hundred_thousands;
-  return denoms.dump();
-}
-
-class HttpTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    services_ = std::make_unique<Services>(db());
-    http::ApiOptions options;
-    options.trusted_origins = http::DefaultTrustedOrigins();
-    storage_dir_ = ::testing::TempDir() + "http_test_storage_" + std::to_string(::getpid());
-    std::filesystem::remove_all(storage_dir_);
-    std::filesystem::create_directories(storage_dir_);
-    options.storage_dir = storage_dir_;
-    ::dagamora::http::Options server_options;
-    server_options.max_body_bytes = 2 * 1024 * 1024;
-    server_ = std::make_unique<::dagamora::http::Server>(
-        server_options, http::MakeApiHandler(*services_, std::move(options)));
-    ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
-    server_->Start();
-  }
-  void TearDown() override {
-    if (server_) server_->Stop();
-    std::filesystem::remove_all(storage_dir_);
-  }
-
-  Reply Call(const std::string& method, const std::string& path, const Json& body = nullptr,
-             const std::string& token = "", const std::string& headers = "") {
-    return Send(server_->port(), method, "/api" + path, body.is_null() ? "" : body.dump(), token,
-                headers);
-  }
-
-  // Registers a store; answers the administrator's token.
-  std::string Register(const std::string& slug) {
-    Reply reply = Call("POST", "/register",
-                       {{"store_name", "Toko " + slug},
-                        {"store_slug", slug},
-                        {"username", "admin"},
-                        {"password", "rahasia1"}});
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    return reply.json().value("access_token", "");
-  }
-  // A store with its setup done, vault capital and a product: the admin token.
-  std::string ReadyStore(const std::string& slug, int64_t* product_id) {
-    std::string admin = Register(slug);
-    EXPECT_EQ(Call("POST", "/settings/setup",
-                   {{"store_name", "Toko " + slug},
-                    {"store_address", "Jl. Mawar 1"},
-                    {"store_phone", "0812"},
-                    {"tax_rate", 11}},
-                   admin)
-                  .status,
-              200);
-    EXPECT_EQ(Call("POST", "/vault/deposit", {{"amount", 1000000}, {"description", "Modal"}}, admin)
-                  .status,
-              201);
-    Reply product = Call("POST", "/products",
-                         {{"name", "Teh Botol"},
-                          {"barcode", "8991234567890"},
-                          {"cost_price", 3000},
-                          {"selling_price", 3500.5},
-                          {"shelf_stock", 10},
-                          {"warehouse_stock", 5}},
-                         admin);
-    EXPECT_EQ(product.status, 201) << product.body;
-    *product_id = product.json().value("id", int64_t{0});
-    return admin;
-  }
-  std::string Cashier(const std::string& admin, const std::string& slug) {
-    EXPECT_EQ(Call("POST", "/users",
-                   {{"username", "kasir"}, {"password", "kasir123"}, {"role", "kasir"}}, admin)
-                  .status,
-              201);
-    Reply login = Call("POST", "/login",
-                       {{"username", "kasir"}, {"password", "kasir123"}, {"store_id", slug}});
-    EXPECT_EQ(login.status, 200) << login.body;
-    return login.json().value("access_token", "");
-  }
-  static Json Sale(int64_t product_id, int64_t quantity) {
-    double total = 3500.5 * quantity;
-    return {{"user_id", 999},
-            {"total_amount", total},
-            {"tax_amount", 0},
-            {"discount", 0},
-            {"final_amount", total},
-            {"payment_method", "Cash"},
-            {"amount_paid", total},
-            {"change_amount", 0},
-            {"items",
-             {{{"product_id", product_id},
-               {"product_name", "x"},
-               {"quantity", quantity},
-               {"price", 3500.5},
-               {"discount", 0},
-               {"total", total}}}}};
-  }
-
-  struct Part {
-    std::string name;
-    std::optional<std::string> filename;
-    std::string body;
-  };
-  Reply PostForm(const std::string& path, const std::vector<Part>& parts,
-                 const std::string& token) {
-    std::string body;
-    for (const Part& part : parts) {
-      body += "--b0undary\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
-      if (part.filename) body += "; filename=\"" + *part.filename + "\"\r\nContent-Type: image/png";
-      body += "\r\n\r\n" + part.body + "\r\n";
-    }
-    body += "--b0undary--\r\n";
-    return Send(server_->port(), "POST", "/api" + path, body, token,
-                "Content-Type: multipart/form-data; boundary=b0undary\r\n");
-  }
-
-  std::string storage_dir_;
-  std::unique_ptr<Services> services_;
-  std::unique_ptr<::dagamora::http::Server> server_;
-};
 
 TEST_P(HttpTest, StoreSellsThroughAShift) {
   std::string admin = Register("toko-a");
@@ -261,6 +86,34 @@ TEST_P(HttpTest, StoreSellsThroughAShift) {
 
   EXPECT_EQ(Call("POST", "/logout", nullptr, cashier).status, 200);
   EXPECT_EQ(Call("GET", "/products", nullptr, cashier).status, 401);
+}
+
+// A checkout sent eight times at the same moment with one key (a retry storm
+// after a time-out) stores one sale, and every answer names it.
+TEST_P(HttpTest, OneKeySentAtOnceStoresOneSale) {
+  int64_t product_id = 0;
+  std::string admin = ReadyStore("toko-a", &product_id);
+  std::string cashier = Cashier(admin, "toko-a");
+  ASSERT_EQ(Call("POST", "/sessions/open", {{"start_amount", 100000}, {"start_denoms", Denoms(1)}},
+                 cashier)
+                .status,
+            201);
+  std::vector<Reply> replies(8);
+  std::vector<std::thread> senders;
+  for (Reply& reply : replies) {
+    senders.emplace_back([&] {
+      reply = Call("POST", "/orders", Sale(product_id, 2), cashier, "Idempotency-Key: sale-42\r\n");
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  std::set<int64_t> ids;
+  for (const Reply& reply : replies) {
+    EXPECT_EQ(reply.status, 201) << reply.body;
+    ids.insert(reply.json().value("id", int64_t{0}));
+  }
+  EXPECT_EQ(ids.size(), 1u);
+  EXPECT_EQ(Call("GET", "/orders", nullptr, admin).json().size(), 1u);
+  EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 8);
 }
 
 TEST_P(HttpTest, AnotherStoresIdsAreNotFoundAndNothingChanges) {
@@ -360,8 +213,7 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
     Reply reply = Send(server_->port(), row.method, "/api" + row.path, row.body,
                        row.as_cashier ? cashier : admin);
     EXPECT_EQ(reply.status, row.status) << row.name << ": " << reply.body;
-    if (row.status != 413)
-      EXPECT_TRUE(reply.json().contains("message")) << row.name << ": " << reply.body;
+    EXPECT_TRUE(reply.json().contains("message")) << row.name << ": " << reply.body;
   }
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json().size(), 1u);
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 10);
@@ -576,6 +428,11 @@ TEST_P(HttpTest, SettingsFormWithLogo) {
        {{"receipt_logo", "big.png", png + std::string(1024 * 1024, 'x')}},
        422,
        "receipt_logo"},
+      {"path-traversing logo name",
+       {{"receipt_logo", {}, "../../etc/passwd"}},
+       422,
+       "receipt_logo"},
+      {"another file's name", {{"receipt_logo", {}, "logos/1-other.png"}}, 422, "receipt_logo"},
   };
   for (const Case& row : cases) {
     Reply reply = PostForm("/settings", row.parts, admin);
@@ -605,9 +462,24 @@ TEST_P(HttpTest, SettingsFormWithLogo) {
   EXPECT_EQ(after["store_name"], "Toko Baru");
   EXPECT_EQ(after["receipt_logo"], logo);
 
-  // An empty logo part from the administrator removes the logo.
+  // Saving with the current logo's name keeps it; a new upload replaces the
+  // file; an empty logo part from the administrator removes the logo.
+  auto logo_files = [&] {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(storage_dir_ + "/logos"))
+      count += entry.is_regular_file();
+    return count;
+  };
+  EXPECT_EQ(PostForm("/settings", {{"receipt_logo", {}, logo}}, admin).status, 200);
+  Reply replaced = PostForm("/settings", {{"receipt_logo", "new.png", png + "2"}}, admin);
+  ASSERT_EQ(replaced.status, 200) << replaced.body;
+  std::string new_logo = replaced.json()["receipt_logo"];
+  EXPECT_NE(new_logo, logo);
+  EXPECT_FALSE(std::filesystem::exists(storage_dir_ + "/" + logo));
+  EXPECT_EQ(logo_files(), 1u);
   EXPECT_EQ(PostForm("/settings", {{"receipt_logo", {}, ""}}, admin).status, 200);
   EXPECT_EQ(Call("GET", "/settings", nullptr, admin).json()["receipt_logo"], "");
+  EXPECT_EQ(logo_files(), 0u);
 }
 
 TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
@@ -631,38 +503,10 @@ TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
       EXPECT_NE(routed.json().value("message", ""), "Alamat tidak dikenal") << upper << " " << path;
     }
   }
-  // The routes built, each named once: a new route must be documented too.
-  const std::set<std::string> routes = {"GET /health",
-                                        "GET /openapi.json",
-                                        "POST /login",
-                                        "POST /register",
-                                        "POST /logout",
-                                        "POST /change-password",
-                                        "GET /tenant/info",
-                                        "GET /products",
-                                        "POST /products",
-                                        "PUT /products/{id}",
-                                        "DELETE /products/{id}",
-                                        "POST /products/{id}/stock-moves",
-                                        "POST /orders",
-                                        "GET /orders",
-                                        "GET /orders/stats",
-                                        "GET /sessions/current",
-                                        "POST /sessions/open",
-                                        "POST /sessions/close",
-                                        "GET /sessions",
-                                        "GET /vault",
-                                        "POST /vault/deposit",
-                                        "GET /vault/transactions",
-                                        "GET /cashier-transactions",
-                                        "GET /stock-mutations",
-                                        "GET /settings",
-                                        "POST /settings",
-                                        "POST /settings/setup",
-                                        "GET /users",
-                                        "POST /users",
-                                        "PUT /users/{id}",
-                                        "DELETE /users/{id}"};
+  // Every route built is documented.
+  std::vector<std::string> names = http::ApiRouteNames(*services_);
+  const std::set<std::string> routes(names.begin(), names.end());
+  EXPECT_EQ(routes.size(), names.size()) << "a route added twice";
   EXPECT_EQ(documented, routes);
 }
 

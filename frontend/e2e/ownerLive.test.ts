@@ -1,6 +1,8 @@
 // The owner's screens against the real cloud service: what the page sends
 // must be what the service reads (the record's updated_at round trip, the
 // relative stock move, the setup call) and the figures must be the service's.
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { useHarness } from './support/harness'
 import { startRealCloud, type RealCloud } from './support/realCloud'
@@ -9,7 +11,7 @@ const h = useHarness()
 let cloud: RealCloud
 
 beforeAll(async () => {
-  cloud = await startRealCloud(h.origin)
+  cloud = await startRealCloud()
 }, 30_000)
 afterAll(() => cloud?.stop())
 beforeEach(() => cloud.attach(h.tab.context))
@@ -21,7 +23,7 @@ interface SignedIn {
 }
 
 async function registerStore(slug: string): Promise<SignedIn> {
-  const [status, answer] = await cloud.call('POST', '/register', {
+  const { status, data: answer } = await cloud.call('POST', '/register', {
     store_name: `Toko ${slug}`,
     store_slug: slug,
     username: 'pemilik',
@@ -33,7 +35,7 @@ async function registerStore(slug: string): Promise<SignedIn> {
 
 async function signIn(who: SignedIn): Promise<void> {
   const { page } = h.tab
-  await page.goto(h.origin + '/register')
+  await page.goto(cloud.origin + '/register')
   await page.evaluate(
     ([t, u, n, s]) => {
       localStorage.setItem('auth_token', t)
@@ -47,18 +49,18 @@ async function signIn(who: SignedIn): Promise<void> {
 
 /** A cashier of the store with an open shift of Rp 100.000 taken from Rp 1.000.000 of capital. */
 async function openTill(adminToken: string, slug: string): Promise<string> {
-  expect((await cloud.call('POST', '/vault/deposit', { amount: 1000000, description: 'Modal' }, adminToken))[0]).toBeLessThan(300)
-  expect((await cloud.call('POST', '/users', { username: 'kasir', password: 'rahasia1', role: 'kasir' }, adminToken))[0]).toBeLessThan(300)
-  const [, login] = await cloud.call('POST', '/login', { username: 'kasir', password: 'rahasia1', store_id: slug })
+  expect((await cloud.call('POST', '/vault/deposit', { amount: 1000000, description: 'Modal' }, adminToken)).status).toBeLessThan(300)
+  expect((await cloud.call('POST', '/users', { username: 'kasir', password: 'rahasia1', role: 'kasir' }, adminToken)).status).toBeLessThan(300)
+  const { data: login } = await cloud.call('POST', '/login', { username: 'kasir', password: 'rahasia1', store_id: slug })
   const denoms = JSON.stringify({ '100000': 1, '50000': 0, '20000': 0, '10000': 0, '5000': 0, '2000': 0, '1000': 0, '500': 0, '200': 0, '100': 0 })
-  const [status, shift] = await cloud.call('POST', '/sessions/open', { start_amount: 100000, start_denoms: denoms }, login.access_token)
+  const { status, data: shift } = await cloud.call('POST', '/sessions/open', { start_amount: 100000, start_denoms: denoms }, login.access_token)
   expect(status, JSON.stringify(shift)).toBe(201)
   return login.access_token
 }
 
 async function sell(cashierToken: string, productId: number, quantity: number, price: number): Promise<void> {
   const total = price * quantity
-  const [status, order] = await cloud.call(
+  const { status, data: order } = await cloud.call(
     'POST',
     '/orders',
     {
@@ -81,13 +83,13 @@ const cardValue = (card: string) => h.tab.page.locator(`[data-card=${card}] .val
 describe('a new store with the real service', () => {
   it('registers, goes through the wizard, and the dashboard shows the sales made at the till', async () => {
     const { page } = h.tab
-    await page.goto(h.origin + '/register')
+    await page.goto(cloud.origin + '/register')
     await page.fill('input[name=store_name]', 'Kedai Kopi Mantap')
     await page.fill('input[name=store_slug]', 'kedai-kopi')
     await page.fill('input[name=username]', 'pemilik')
     await page.fill('input[name=password]', 'rahasia1')
     await page.click('button[type=submit]')
-    await page.waitForURL(h.origin + '/setup-wizard')
+    await page.waitForURL(cloud.origin + '/setup-wizard')
 
     expect(await page.inputValue('input[name=store_name]')).toBe('Kedai Kopi Mantap')
     await page.fill('textarea[name=store_address]', 'Jl. Melati 2')
@@ -95,16 +97,16 @@ describe('a new store with the real service', () => {
     await page.getByRole('button', { name: 'Lanjut' }).click()
     await page.fill('input[name=tax_rate]', '11.5')
     await page.getByRole('button', { name: 'Selesaikan Pengaturan' }).click()
-    await page.waitForURL(h.origin + '/dashboard')
+    await page.waitForURL(cloud.origin + '/dashboard')
     await expect.poll(() => cardValue('products')).toBe('0')
     expect(await cardValue('today')).toBe('Rp 0')
 
     const admin = (await h.storage()).auth_token!
     expect(JSON.parse((await h.storage()).tenant!)).toMatchObject({ name: 'Kedai Kopi Mantap', address: 'Jl. Melati 2' })
-    const [, settings] = await cloud.call('GET', '/settings', undefined, admin)
+    const { data: settings } = await cloud.call('GET', '/settings', undefined, admin)
     expect(settings).toMatchObject({ store_address: 'Jl. Melati 2', store_phone: '0812', tax_rate: 11.5 })
 
-    const [, product] = await cloud.call('POST', '/products', { name: 'Kopi Susu', selling_price: 18000, shelf_stock: 10 }, admin)
+    const { data: product } = await cloud.call('POST', '/products', { name: 'Kopi Susu', selling_price: 18000, shelf_stock: 10 }, admin)
     const cashier = await openTill(admin, 'kedai-kopi')
     await sell(cashier, product.id, 2, 18000)
     await sell(cashier, product.id, 1, 18000)
@@ -118,8 +120,8 @@ describe('a new store with the real service', () => {
 
   it('sends a store that was never set up from the dashboard to the wizard', async () => {
     await signIn(await registerStore('belum-diatur'))
-    await h.tab.page.goto(h.origin + '/dashboard')
-    await h.tab.page.waitForURL(h.origin + '/setup-wizard')
+    await h.tab.page.goto(cloud.origin + '/dashboard')
+    await h.tab.page.waitForURL(cloud.origin + '/setup-wizard')
     expect(await h.tab.page.locator('[data-card]').count()).toBe(0)
   })
 })
@@ -132,7 +134,7 @@ describe('the product screen with the real service', () => {
     const cashier = await openTill(admin, 'toko-stok')
     await signIn(owner)
     const { page, alerts } = h.tab
-    await page.goto(h.origin + '/products')
+    await page.goto(cloud.origin + '/products')
 
     await page.getByRole('button', { name: '+ Tambah Produk' }).click()
     await page.fill('input[name=name]', 'Teh Botol')
@@ -174,9 +176,42 @@ describe('the product screen with the real service', () => {
     await expect.poll(() => row.locator('td').nth(1).textContent()).toBe('Teh Botol Dingin')
     expect(await counts()).toEqual([5, 6])
 
-    const [, movements] = await cloud.call('GET', '/stock-mutations', undefined, admin)
+    const { data: movements } = await cloud.call('GET', '/stock-mutations', undefined, admin)
     expect(movements.map((m: Record<string, unknown>) => `${m.type} ${m.from_location}>${m.to_location} ${m.quantity}`)).toEqual(
       expect.arrayContaining(['MUTATION GUDANG>RAK 4', 'SALE RAK>CUSTOMER 3', 'SALE RAK>CUSTOMER 1']),
     )
+  })
+})
+
+describe('the product import with the real service', () => {
+  const ROOT = join(import.meta.dirname, '..', '..')
+  const csv = 'barcode,nama_barang,harga_beli_modal,harga_jual,stok_rak,stok_gudang\n' +
+    '8990000000011,Sabun Cair,3500,"Rp 5.000",10,50\n' +
+    ',Kopi Sachet,1000,1500,4,\n' +
+    ',,1,1,1,1\n'
+
+  it.each([
+    ['a CSV file', 'produk.csv', Buffer.from(csv), 2, 1],
+    ['an XLS workbook', 'products.xls', readFileSync(join(ROOT, 'cloud/tests/fixtures/products.xls')), 302, 1],
+    ['an XLSX workbook', 'products.xlsx', readFileSync(join(ROOT, 'tests/fixtures/xlsx/libreoffice_products.xlsx')), null, null],
+  ] as const)('stores %s chosen through the file chooser and shows the counts', async (_, name, buffer, imported, skipped) => {
+    const slug = `impor-${name.replace(/\W/g, '-')}`
+    const owner = await registerStore(slug)
+    await cloud.call('POST', '/settings/setup', { store_name: 'Toko Impor', store_address: 'Jl. C', store_phone: '0814', tax_rate: 0 }, owner.access_token)
+    await signIn(owner)
+    const { page } = h.tab
+    await page.goto(cloud.origin + '/products')
+    await page.getByRole('button', { name: 'Import Excel' }).click()
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: 'Pilih & Upload File' }).click()])
+    await chooser.setFiles({ name, mimeType: 'application/octet-stream', buffer })
+    await page.getByText('Import Berhasil!').waitFor({ timeout: 30_000 })
+
+    const { data: stored } = await cloud.call('GET', '/products', undefined, owner.access_token)
+    const shown = Number(await page.locator('[data-count=imported]').textContent())
+    expect(shown).toBe(imported ?? stored.length)
+    expect(stored.length).toBe(shown)
+    if (skipped !== null) expect(await page.locator('[data-count=skipped]').textContent()).toBe(String(skipped))
+    await page.getByRole('button', { name: 'Tutup' }).click()
+    await expect.poll(() => page.locator('tr[data-product]').count()).toBe(stored.length)
   })
 })

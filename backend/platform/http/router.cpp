@@ -72,6 +72,16 @@ std::vector<const Router::Entry*> Router::Matches(const std::vector<std::string>
   return out;
 }
 
+std::vector<std::string> Router::Names() const {
+  std::vector<std::string> names;
+  for (const Entry& entry : routes_) {
+    std::string name = entry.method + " ";
+    for (const std::string& segment : entry.segments) name += "/" + segment;
+    names.push_back(name);
+  }
+  return names;
+}
+
 Response Router::Route(const Request& request) const {
   std::vector<std::string> segments = Split(request.path);
   std::vector<const Entry*> matches = Matches(segments);

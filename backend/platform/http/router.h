@@ -33,6 +33,9 @@ class Router {
   // The router adds the Allow header.
   void SetMethodNotAllowed(Handler handler) { method_not_allowed_ = std::move(handler); }
 
+  // "METHOD /pattern" of every route, in the order added.
+  std::vector<std::string> Names() const;
+
   // Runs the handler of the matching route on a copy of `request` carrying
   // the path parameters.
   Response Route(const Request& request) const;

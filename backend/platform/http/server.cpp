@@ -93,6 +93,18 @@ Response PlainAnswer(int status, const std::string& text) {
   return response;
 }
 
+Response ErrorAnswer(const Options& options, int status, const std::string& reason) {
+  if (options.error_answer) {
+    try {
+      Response response = options.error_answer(status, reason);
+      response.status = status;
+      return response;
+    } catch (...) {  // fall back to plain text
+    }
+  }
+  return PlainAnswer(status, reason);
+}
+
 }  // namespace
 
 bool IsLoopbackHost(const std::string& host) {
@@ -160,7 +172,7 @@ class Server::Impl {
       response.headers = std::move(merged);
       return response;
     } catch (...) {
-      Response failed = PlainAnswer(500, "Internal error");
+      Response failed = ErrorAnswer(options_, 500, "Internal error");
       failed.close = false;
       return failed;
     }
@@ -324,7 +336,7 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     try {
       message = Serialize(std::move(response), keep_alive, version, head);
     } catch (const std::exception&) {  // a status or header Beast refuses
-      message = Serialize(PlainAnswer(500, "Internal error"), false, version, head);
+      message = Serialize(ErrorAnswer(options_, 500, "Internal error"), false, version, head);
     }
     bool keep = message->keep_alive();
     stream_.expires_after(options_.write_timeout);
@@ -363,7 +375,9 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   // Answers a request the server refuses by itself, then closes.
   void Refuse(int status, const std::string& text) {
     parser_.reset();
-    Write(PlainAnswer(status, text), false, 11, false);
+    Response refusal = ErrorAnswer(options_, status, text);
+    refusal.close = true;
+    Write(std::move(refusal), false, 11, false);
   }
 
   // Half-closes, then reads and drops what the client still sends for a

@@ -67,6 +67,11 @@ struct Options {
   // connection. Empty: every request goes to a worker.
   std::function<bool(const Request&)> answer_on_io_thread;
 
+  // Builds the answers the server gives by itself (400, 413, 431, 500) from
+  // their status and English reason, so a program can answer them in its
+  // own format. Empty: plain text. The server still closes after a refusal.
+  std::function<Response(int status, const std::string& reason)> error_answer;
+
   size_t io_threads = 1;
   size_t worker_threads = 4;
   int listen_backlog = 1024;

@@ -1,6 +1,7 @@
-// The real cloud service for the browser tests: build/dagamora-cloud on a
-// fresh SQLite file and a free loopback port. The page keeps calling the base
-// URL baked into it; its requests are passed on to this service unchanged.
+// The real cloud service (build/dagamora-cloud) on a loopback port, with a
+// fresh SQLite database in a temporary folder, serving the built page too.
+// The page calls the base URL baked into its build; a browser context sends
+// those calls to this service instead (`attach`).
 import { spawn, type ChildProcess } from 'node:child_process'
 import { existsSync, mkdtempSync, rmSync } from 'node:fs'
 import { createServer } from 'node:net'
@@ -8,86 +9,79 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import type { BrowserContext } from 'playwright-core'
 import { CLOUD_URL } from './fakeCloud'
+import { DIST } from './server'
 
-export const CLOUD_BINARY =
-  process.env.DAGAMORA_CLOUD_BIN ?? join(import.meta.dirname, '..', '..', '..', 'build', 'dagamora-cloud')
+const BINARY = process.env.DAGAMORA_CLOUD_BIN ?? join(import.meta.dirname, '..', '..', '..', 'build', 'dagamora-cloud')
 
 export interface RealCloud {
-  /** The service's own /api base URL. */
-  api: string
-  /** Calls the service directly (not through the page): [status, JSON body]. */
-  call(method: string, path: string, body?: unknown, token?: string): Promise<[number, any]>
-  /** Passes the page's cloud calls of `context` on to this service. */
+  /** Where the service (and the page it serves) answers: "http://127.0.0.1:PORT". */
+  origin: string
+  /** Everything the service wrote to its output, for failure messages and log checks. */
+  output(): string
   attach(context: BrowserContext): Promise<void>
+  /** A JSON call straight to the service's /api. */
+  call(method: string, path: string, body?: unknown, token?: string): Promise<{ status: number; data: any }>
   stop(): Promise<void>
 }
 
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const probe = createServer()
-    probe.once('error', reject)
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address() as { port: number }
-      probe.close(() => resolve(port))
-    })
-  })
+async function freePort(): Promise<number> {
+  const server = createServer()
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
+  const port = (server.address() as { port: number }).port
+  await new Promise((resolve) => server.close(resolve))
+  return port
 }
 
-export async function startRealCloud(pageOrigin: string): Promise<RealCloud> {
-  if (!existsSync(CLOUD_BINARY)) {
-    throw new Error(`${CLOUD_BINARY} is missing: build it first (cmake --build build --target dagamora_cloud)`)
+export async function startRealCloud(): Promise<RealCloud> {
+  if (!existsSync(BINARY)) {
+    throw new Error(`${BINARY} is missing: build the service first ("make host" or "make test")`)
   }
-  const folder = mkdtempSync(join(tmpdir(), 'dagamora-cloud-e2e-'))
+  const folder = mkdtempSync(join(tmpdir(), 'dagamora-real-cloud-'))
   const port = await freePort()
+  const origin = `http://127.0.0.1:${port}`
+  let output = ''
   const child: ChildProcess = spawn(
-    CLOUD_BINARY,
-    [
-      '--listen', `127.0.0.1:${port}`,
-      '--database', `sqlite:${join(folder, 'cloud.db')}`,
-      '--data-dir', folder,
-      '--trusted-origin', pageOrigin,
-    ],
-    { stdio: ['ignore', 'ignore', 'pipe'] },
+    BINARY,
+    ['--listen', `127.0.0.1:${port}`, '--database', `sqlite:${join(folder, 'cloud.db')}`, '--data-dir', folder, '--web-dir', DIST],
+    { stdio: ['ignore', 'pipe', 'pipe'] },
   )
-  let log = ''
-  child.stderr?.on('data', (chunk) => (log = (log + String(chunk)).slice(-4000)))
-  const api = `http://127.0.0.1:${port}/api`
+  child.stdout!.on('data', (chunk) => (output += chunk))
+  child.stderr!.on('data', (chunk) => (output += chunk))
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()))
 
-  async function call(method: string, path: string, body?: unknown, token?: string): Promise<[number, any]> {
-    const headers: Record<string, string> = { 'Content-Type': 'application/json' }
-    if (token) headers.Authorization = `Bearer ${token}`
-    const response = await fetch(api + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) })
-    const text = await response.text()
-    return [response.status, text ? JSON.parse(text) : null]
-  }
-
-  for (let attempt = 0; ; attempt++) {
+  for (let waited = 0; ; waited += 100) {
+    if (child.exitCode !== null) throw new Error(`the cloud service ended at start:\n${output}`)
     try {
-      if ((await fetch(`${api}/health`)).ok) break
+      if ((await fetch(`${origin}/api/health`)).ok) break
     } catch {
       // not listening yet
     }
-    if (attempt > 100 || child.exitCode !== null) {
-      child.kill()
-      throw new Error(`the cloud service did not start:\n${log}`)
-    }
-    await new Promise((r) => setTimeout(r, 100))
+    if (waited > 15000) throw new Error(`the cloud service did not answer /api/health:\n${output}`)
+    await new Promise((resolve) => setTimeout(resolve, 100))
   }
 
   return {
-    api,
-    call,
+    origin,
+    output: () => output,
     async attach(context) {
-      await context.route(`${CLOUD_URL}/**`, (route) =>
-        route.continue({ url: api + route.request().url().slice(CLOUD_URL.length) }),
-      )
+      await context.route(`${CLOUD_URL}/**`, async (route) => {
+        const url = route.request().url().replace(CLOUD_URL, `${origin}/api`)
+        await route.continue({ url })
+      })
+    },
+    async call(method, path, body, token) {
+      const headers: Record<string, string> = { 'Content-Type': 'application/json' }
+      if (token) headers.Authorization = `Bearer ${token}`
+      const response = await fetch(`${origin}/api${path}`, {
+        method,
+        headers,
+        body: body === undefined ? undefined : JSON.stringify(body),
+      })
+      return { status: response.status, data: await response.json() }
     },
     async stop() {
-      if (child.exitCode === null) {
-        const exited = new Promise((r) => child.once('exit', r))
-        child.kill('SIGTERM')
-        await exited
-      }
+      child.kill('SIGTERM')
+      await exited
       rmSync(folder, { recursive: true, force: true })
     },
   }
