@@ -1,5 +1,6 @@
-// The catalogue: list, create, whole-record update, delete.
+// The catalogue: list, create, whole-record update, delete, stock moves.
 #include "cloud/http/area_routes.h"
+#include "cloud/services/local_time.h"
 
 namespace dagamora::cloud::http {
 namespace {
@@ -12,6 +13,34 @@ Status ReadProduct(const Json& body, ProductInput* input) {
   RETURN_IF_ERROR(ReadMoney(body, "selling_price", &input->selling_price));
   RETURN_IF_ERROR(ReadWhole(body, "shelf_stock", &input->shelf_stock));
   RETURN_IF_ERROR(ReadWhole(body, "warehouse_stock", &input->warehouse_stock));
+  return Status::Ok();
+}
+
+// The record's updated_at as the caller read it; nullopt when not sent.
+Status ReadSeenVersion(const Json& body, std::optional<int64_t>* out) {
+  std::string text;
+  RETURN_IF_ERROR(ReadText(body, "updated_at", &text));
+  if (text.empty()) return Status::Ok();
+  *out = ParseLocal(text);
+  if (!*out) {
+    return Status::Error(StatusCode::kInvalid,
+                         "Kolom updated_at harus berupa waktu RFC 3339 seperti yang diterima");
+  }
+  return Status::Ok();
+}
+
+Status ReadDirection(const Json& body, StockDirection* out) {
+  std::string direction;
+  RETURN_IF_ERROR(ReadText(body, "direction", &direction));
+  if (direction == "G->R") {
+    *out = StockDirection::kWarehouseToShelf;
+  } else if (direction == "R->G") {
+    *out = StockDirection::kShelfToWarehouse;
+  } else if (direction == "SUP->G") {
+    *out = StockDirection::kSupplierToWarehouse;
+  } else {
+    return Status::Error(StatusCode::kInvalid, "Arah mutasi harus G->R, R->G atau SUP->G");
+  }
   return Status::Ok();
 }
 
@@ -52,7 +81,28 @@ void AddProductRoutes(Router& router, Services& services, const std::string& pre
                ProductInput input;
                if (Status status = ReadProduct(*body, &input); !status.ok())
                  return ErrorAnswer(status);
-               auto product = services.products.Update(ctx, *id, input);
+               std::optional<int64_t> seen;
+               if (Status status = ReadSeenVersion(*body, &seen); !status.ok())
+                 return ErrorAnswer(status);
+               auto product = services.products.Update(ctx, *id, input, seen);
+               if (!product.ok()) return ErrorAnswer(product.status());
+               return JsonAnswer(200, EncodeProduct(*product, ctx));
+             }));
+
+  router.Add("POST", prefix + "/products/{id}/stock-moves",
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               auto id = PathId(request);
+               if (!id) return NotFoundAnswer();
+               Response error;
+               auto body = ParseObject(request, &error);
+               if (!body) return error;
+               StockDirection direction = StockDirection::kWarehouseToShelf;
+               int64_t quantity = 0;
+               if (Status status = ReadDirection(*body, &direction); !status.ok())
+                 return ErrorAnswer(status);
+               if (Status status = ReadWhole(*body, "quantity", &quantity); !status.ok())
+                 return ErrorAnswer(status);
+               auto product = services.products.MoveStock(ctx, *id, direction, quantity);
                if (!product.ok()) return ErrorAnswer(product.status());
                return JsonAnswer(200, EncodeProduct(*product, ctx));
              }));

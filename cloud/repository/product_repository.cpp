@@ -26,6 +26,12 @@ Result<Product> ReadOne(Result<Rows> rows) {
   return Read(*rows, 0);
 }
 
+// updated_at of a change at $now: strictly after the one it replaces.
+std::string NextVersion(const char* now) {
+  return std::string("CASE WHEN updated_at >= ") + now + " THEN updated_at + 1 ELSE " + now +
+         " END";
+}
+
 constexpr const char* kMissing = "Produk tidak ditemukan";
 
 }  // namespace
@@ -78,8 +84,8 @@ Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int
 Status Update(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {
   return tx.Exec(
       "UPDATE products SET barcode = $3, name = $4, cost_price = $5, selling_price = $6, "
-      "shelf_stock = $7, warehouse_stock = $8, updated_at = $9 "
-      "WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
+      "shelf_stock = $7, warehouse_stock = $8, updated_at = " +
+          NextVersion("$9") + " WHERE tenant_id = $1 AND id = $2 AND deleted = 0",
       {tenant_id, p.id, p.barcode, p.name, p.cost_price, p.selling_price, p.shelf_stock,
        p.warehouse_stock, now});
 }
@@ -87,9 +93,24 @@ Status Update(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now)
 Status TakeFromShelf(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t quantity,
                      int64_t now, int64_t* changed) {
   return tx.Exec(
-      "UPDATE products SET shelf_stock = shelf_stock - $3, updated_at = $4 "
-      "WHERE tenant_id = $1 AND id = $2 AND deleted = 0 AND shelf_stock >= $3",
+      "UPDATE products SET shelf_stock = shelf_stock - $3, updated_at = " + NextVersion("$4") +
+          " WHERE tenant_id = $1 AND id = $2 AND deleted = 0 AND shelf_stock >= $3",
       {tenant_id, product_id, quantity, now}, changed);
+}
+
+Result<std::optional<Product>> AddStock(Transaction& tx, int64_t tenant_id, int64_t product_id,
+                                        int64_t shelf_delta, int64_t warehouse_delta, int64_t now) {
+  Result<Rows> rows = tx.Query(
+      "UPDATE products SET shelf_stock = shelf_stock + $3, "
+      "warehouse_stock = warehouse_stock + $4, updated_at = " +
+          NextVersion("$5") +
+          " WHERE tenant_id = $1 AND id = $2 AND deleted = 0 AND shelf_stock + $3 >= 0 "
+          "AND warehouse_stock + $4 >= 0 RETURNING " +
+          kColumns,
+      {tenant_id, product_id, shelf_delta, warehouse_delta, now});
+  if (!rows.ok()) return rows.status();
+  if (rows->empty()) return std::optional<Product>();
+  return std::optional<Product>(Read(*rows, 0));
 }
 
 Result<bool> HasSales(Transaction& tx, int64_t tenant_id, int64_t product_id) {

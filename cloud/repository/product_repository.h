@@ -1,8 +1,11 @@
 // A store's catalogue. Each function runs one statement in the handed
-// transaction, scoped by tenant_id. Hidden (deleted) products stay for the
+// transaction, scoped by tenant_id. Changes that take the time move
+// updated_at to max(now, updated_at + 1), so it also tells changes apart
+// that fall in one second. Hidden (deleted) products stay for the
 // reports and are never listed, read or sold.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "cloud/models/records.h"
@@ -23,12 +26,17 @@ Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
                                       const std::string& barcode);
 // The new id; kConflict when the store has a visible product with that barcode.
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
-// Every field but the id; kConflict on a taken barcode.
+// Every field but the id and the times; kConflict on a taken barcode.
 Status Update(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
 // Takes `quantity` off the shelf when the shelf holds it: `changed` is 1
 // then, else 0 (and nothing changes).
 Status TakeFromShelf(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t quantity,
                      int64_t now, int64_t* changed);
+// Adds the two deltas (either may be negative) in one statement, only when
+// neither count falls below 0: the product as changed, or nullopt when it
+// would (or the product is absent, hidden or another store's).
+Result<std::optional<Product>> AddStock(Transaction& tx, int64_t tenant_id, int64_t product_id,
+                                        int64_t shelf_delta, int64_t warehouse_delta, int64_t now);
 Result<bool> HasSales(Transaction& tx, int64_t tenant_id, int64_t product_id);
 Status Hide(Transaction& tx, int64_t tenant_id, int64_t product_id, int64_t now);
 Status Delete(Transaction& tx, int64_t tenant_id, int64_t product_id);

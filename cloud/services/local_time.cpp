@@ -57,6 +57,41 @@ std::string FormatLocal(int64_t epoch, int offset) {
   return text;
 }
 
+std::optional<int64_t> ParseLocal(const std::string& text) {
+  // YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM; digits only where digits stand.
+  auto digits = [&](size_t at, size_t count, int* out) {
+    if (at + count > text.size()) return false;
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    *out = value;
+    return true;
+  };
+  auto at = [&](size_t i, char c) { return i < text.size() && text[i] == c; };
+  int y, mo, d, h, mi, s;
+  if (!digits(0, 4, &y) || !at(4, '-') || !digits(5, 2, &mo) || !at(7, '-') || !digits(8, 2, &d) ||
+      !at(10, 'T') || !digits(11, 2, &h) || !at(13, ':') || !digits(14, 2, &mi) || !at(16, ':') ||
+      !digits(17, 2, &s)) {
+    return std::nullopt;
+  }
+  int offset = 0;
+  if (text.size() == 20 && at(19, 'Z')) {
+    offset = 0;
+  } else if (text.size() == 25 && (at(19, '+') || at(19, '-')) && at(22, ':')) {
+    int oh, om;
+    if (!digits(20, 2, &oh) || !digits(23, 2, &om) || oh > 23 || om > 59) return std::nullopt;
+    offset = (oh * 3600 + om * 60) * (text[19] == '-' ? -1 : 1);
+  } else {
+    return std::nullopt;
+  }
+  using namespace std::chrono;
+  year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+  if (!date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return EpochOf(date, offset) + h * 3600 + mi * 60 + s;
+}
+
 std::string FormatLocalPlain(int64_t epoch, int offset) {
   Parts p = Split(epoch, offset);
   char text[32];

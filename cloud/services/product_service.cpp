@@ -12,6 +12,9 @@ namespace {
 constexpr const char* kShelf = "RAK";
 constexpr const char* kWarehouse = "GUDANG";
 constexpr const char* kSystem = "SYSTEM";
+constexpr const char* kSupplier = "SUPPLIER";
+// Far below the 64-bit limit, so the stock arithmetic cannot overflow.
+constexpr int64_t kMaxMoveQuantity = 1'000'000'000;
 constexpr int kBarcodeAttempts = 5;
 
 Status CheckInput(const ProductInput& p) {
@@ -132,24 +135,77 @@ Result<Product> ProductService::Create(const AuthContext& ctx, const ProductInpu
 }
 
 Result<Product> ProductService::Update(const AuthContext& ctx, int64_t product_id,
-                                       const ProductInput& input) {
+                                       const ProductInput& input,
+                                       std::optional<int64_t> seen_updated_at) {
   RETURN_IF_ERROR(RequireAdmin(ctx));
   RETURN_IF_ERROR(CheckInput(input));
   Product product = FromInput(input);
   product.id = product_id;
-  RETURN_IF_ERROR(BarcodeTaken(RunInTransaction(db_, [&](Transaction& tx) -> Status {
+  RETURN_IF_ERROR(RunInTransaction(db_, [&](Transaction& tx) -> Status {
     int64_t now = clock_();
     Result<Product> before = product_repository::GetForUpdate(tx, ctx.tenant_id, product_id);
     if (!before.ok()) return before.status();
+    if (seen_updated_at && *seen_updated_at != before->updated_at) {
+      return Status::Error(StatusCode::kConflict, kStaleProduct);
+    }
     if (product.barcode.empty()) product.barcode = before->barcode;
-    RETURN_IF_ERROR(product_repository::Update(tx, ctx.tenant_id, product, now));
+    RETURN_IF_ERROR(BarcodeTaken(product_repository::Update(tx, ctx.tenant_id, product, now)));
     product.created_at = before->created_at;
-    product.updated_at = now;
+    product.updated_at = std::max(now, before->updated_at + 1);  // as written, the row being locked
     return WriteChanges(tx, ctx, product_id,
                         StockChanges(before->shelf_stock, before->warehouse_stock,
                                      product.shelf_stock, product.warehouse_stock),
                         "Ubah produk", now);
-  })));
+  }));
+  return product;
+}
+
+Result<Product> ProductService::MoveStock(const AuthContext& ctx, int64_t product_id,
+                                          StockDirection direction, int64_t quantity) {
+  RETURN_IF_ERROR(RequireAdmin(ctx));
+  if (quantity < 1) return Status::Error(StatusCode::kInvalid, "Jumlah mutasi minimal 1");
+  if (quantity > kMaxMoveQuantity) {
+    return Status::Error(StatusCode::kInvalid, "Jumlah mutasi terlalu besar");
+  }
+  StockMutation m;
+  m.quantity = quantity;
+  int64_t shelf = 0, warehouse = 0;
+  const char* shortage = "";
+  switch (direction) {
+    case StockDirection::kWarehouseToShelf:
+      m.type = "MUTATION", m.from_location = kWarehouse, m.to_location = kShelf;
+      shelf = quantity, warehouse = -quantity;
+      shortage = "Stok gudang tidak mencukupi!";
+      break;
+    case StockDirection::kShelfToWarehouse:
+      m.type = "MUTATION", m.from_location = kShelf, m.to_location = kWarehouse;
+      shelf = -quantity, warehouse = quantity;
+      shortage = "Stok rak tidak mencukupi!";
+      break;
+    case StockDirection::kSupplierToWarehouse:
+      m.type = "PURCHASE", m.from_location = kSupplier, m.to_location = kWarehouse;
+      warehouse = quantity;
+      break;
+  }
+  Product product;
+  RETURN_IF_ERROR(RunInTransaction(db_, [&](Transaction& tx) -> Status {
+    int64_t now = clock_();
+    // The check and the change are one statement, so a sale or another move
+    // running at the same time is counted, never overwritten.
+    Result<std::optional<Product>> moved =
+        product_repository::AddStock(tx, ctx.tenant_id, product_id, shelf, warehouse, now);
+    if (!moved.ok()) return moved.status();
+    if (!*moved) {
+      Result<Product> exists = product_repository::Get(tx, ctx.tenant_id, product_id);
+      if (!exists.ok()) return exists.status();
+      return Status::Error(StatusCode::kConflict, shortage);
+    }
+    product = std::move(**moved);
+    return WriteChanges(
+        tx, ctx, product_id, {m},
+        direction == StockDirection::kSupplierToWarehouse ? "Pembelian supplier" : "Mutasi stok",
+        now);
+  }));
   return product;
 }
 

@@ -2,6 +2,9 @@
 // store-local time helpers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "cloud/models/money.h"
 #include "cloud/import/ean13.h"
 #include "cloud/services/local_time.h"
@@ -122,6 +125,161 @@ TEST_P(CatalogueTest, InputRulesRolesAndMadeBarcodes) {
   EXPECT_TRUE(products->List(cashier_).ok());
 }
 
+TEST_P(CatalogueTest, StockMovesAreRelativeCheckedAndRecorded) {
+  using D = StockDirection;
+  struct Case {
+    const char* name;
+    D direction;
+    int64_t quantity;
+    StatusCode code;
+    int64_t shelf_after, warehouse_after;
+    const char* movement;  // "" when none is written
+  } cases[] = {
+      {"warehouse to shelf, the whole stock", D::kWarehouseToShelf, 10, StatusCode::kOk, 15, 0,
+       "MUTATION GUDANG>RAK 10"},
+      {"warehouse short by one", D::kWarehouseToShelf, 11, StatusCode::kConflict, 5, 10, ""},
+      {"shelf to warehouse, the whole shelf", D::kShelfToWarehouse, 5, StatusCode::kOk, 0, 15,
+       "MUTATION RAK>GUDANG 5"},
+      {"shelf short", D::kShelfToWarehouse, 6, StatusCode::kConflict, 5, 10, ""},
+      {"from the supplier, no check", D::kSupplierToWarehouse, 1000, StatusCode::kOk, 5, 1010,
+       "PURCHASE SUPPLIER>GUDANG 1000"},
+      {"zero", D::kWarehouseToShelf, 0, StatusCode::kInvalid, 5, 10, ""},
+      {"negative", D::kSupplierToWarehouse, -3, StatusCode::kInvalid, 5, 10, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<Product> made = products->Create(
+        admin_, {"77" + std::to_string(++n), "Produk " + std::to_string(n), 0, 100, 5, 10});
+    ASSERT_TRUE(made.ok());
+    size_t moves_before = Moves().size();
+    Result<Product> moved = products->MoveStock(admin_, made->id, c.direction, c.quantity);
+    EXPECT_EQ(moved.status().code(), c.code) << moved.status().message();
+    Product now;
+    Result<std::vector<Product>> listed = products->List(admin_);
+    ASSERT_TRUE(listed.ok());
+    for (const Product& p : *listed) {
+      if (p.id == made->id) now = p;
+    }
+    EXPECT_EQ(now.shelf_stock, c.shelf_after);
+    EXPECT_EQ(now.warehouse_stock, c.warehouse_after);
+    if (moved.ok()) EXPECT_EQ(moved->shelf_stock, c.shelf_after);
+    std::vector<std::string> moves = Moves();
+    if (*c.movement) {
+      ASSERT_EQ(moves.size(), moves_before + 1);
+      EXPECT_EQ(moves[0], c.movement);
+    } else {
+      EXPECT_EQ(moves.size(), moves_before);
+    }
+  }
+  Result<Product> short_move =
+      products->MoveStock(admin_, products->List(admin_)->at(0).id, D::kWarehouseToShelf, 999);
+  EXPECT_EQ(short_move.status().message(), "Stok gudang tidak mencukupi!");
+
+  // Another store's product, and a cashier, are refused; nothing moves.
+  AuthContext other = NewStore("toko-b");
+  Product theirs = NewProduct(other, "Milik B", 100, 5);
+  EXPECT_EQ(products->MoveStock(admin_, theirs.id, D::kSupplierToWarehouse, 1).status().code(),
+            StatusCode::kNotFound);
+  EXPECT_EQ(
+      products->MoveStock(cashier_, products->List(admin_)->at(0).id, D::kSupplierToWarehouse, 1)
+          .status()
+          .code(),
+      StatusCode::kForbidden);
+  EXPECT_EQ(products->List(other)->at(0).warehouse_stock, theirs.warehouse_stock);
+}
+
+TEST_P(CatalogueTest, AnEditOfARecordChangedSinceIsRefused) {
+  Product tea = NewProduct(admin_, "Teh", 100000, 10);
+  ProductInput edit{tea.barcode, "Teh Manis", 0, 100000, 10, 0};
+  // A sale in the same second still changes the version the page holds.
+  AddCapital(admin_, 1000000);
+  OpenShift(cashier_, 1000000);
+  Result<Product> loaded = products->List(admin_)->at(0);
+  ASSERT_TRUE(orders->Create(cashier_, CashSale({{tea.id, 3, 100000}})).ok());
+  Result<Product> stale = products->Update(admin_, tea.id, edit, loaded->updated_at);
+  EXPECT_EQ(stale.status().code(), StatusCode::kConflict);
+  EXPECT_EQ(stale.status().message(), kStaleProduct);
+  EXPECT_EQ(products->List(admin_)->at(0).shelf_stock, 7);  // the sale stands
+  EXPECT_EQ(products->List(admin_)->at(0).name, "Teh");
+
+  // The same with a stock move and with another edit, all within one second.
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "after a stock move" : "after another edit");
+    Product seen = products->List(admin_)->at(0);
+    if (step == 0) {
+      ASSERT_TRUE(
+          products->MoveStock(admin_, tea.id, StockDirection::kSupplierToWarehouse, 4).ok());
+    } else {
+      ASSERT_TRUE(
+          products->Update(admin_, tea.id, {tea.barcode, "Teh", 0, 100000, 7, 4}, seen.updated_at)
+              .ok());
+    }
+    EXPECT_EQ(products->Update(admin_, tea.id, edit, seen.updated_at).status().code(),
+              StatusCode::kConflict);
+  }
+  Product fresh = products->List(admin_)->at(0);
+  EXPECT_EQ(fresh.warehouse_stock, 4);
+  Result<Product> saved = products->Update(admin_, tea.id, edit, fresh.updated_at);
+  ASSERT_TRUE(saved.ok()) << saved.status().message();
+  EXPECT_GT(saved->updated_at, fresh.updated_at);
+  EXPECT_EQ(products->List(admin_)->at(0).name, "Teh Manis");
+  // Without a version the edit replaces the record, as before.
+  EXPECT_TRUE(products->Update(admin_, tea.id, edit).ok());
+}
+
+TEST_P(CatalogueTest, ConcurrentMovesAndSalesNeverGoNegativeAndKeepEveryChange) {
+  AddCapital(admin_, 100000000);
+  OpenShift(cashier_, 1000000);
+  constexpr int64_t kWarehouse = 30;
+  Product rice = NewProduct(admin_, "Beras", 100000, 0);
+  ASSERT_TRUE(
+      products->MoveStock(admin_, rice.id, StockDirection::kSupplierToWarehouse, kWarehouse).ok());
+  std::atomic<int> moved{0}, back{0}, sold{0}, failed{0};
+  auto count = [&](const Status& status, std::atomic<int>& done) {
+    if (status.ok()) {
+      ++done;
+    } else if (status.code() != StatusCode::kConflict) {
+      ++failed;
+      ADD_FAILURE() << status.message();
+    }
+  };
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 6; ++c) {
+    clients.emplace_back([&, c] {
+      for (int i = 0; i < 12; ++i) {
+        if (c < 3) {
+          count(products->MoveStock(admin_, rice.id, StockDirection::kWarehouseToShelf, 1).status(),
+                moved);
+        } else if (c == 3) {
+          count(products->MoveStock(admin_, rice.id, StockDirection::kShelfToWarehouse, 1).status(),
+                back);
+        } else {
+          count(orders->Create(cashier_, CashSale({{rice.id, 1, 100000}})).status(), sold);
+        }
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(failed.load(), 0);
+  Product after = products->List(admin_)->at(0);
+  EXPECT_GE(after.shelf_stock, 0);
+  EXPECT_GE(after.warehouse_stock, 0);
+  EXPECT_EQ(after.warehouse_stock, kWarehouse - moved.load() + back.load());
+  EXPECT_EQ(after.shelf_stock, moved.load() - back.load() - sold.load());
+  int64_t t = admin_.tenant_id;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_mutations WHERE tenant_id = $1 AND "
+                  "type = 'MUTATION' AND from_location = 'GUDANG'",
+                  t),
+            moved.load());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_mutations WHERE tenant_id = $1 AND "
+                  "type = 'MUTATION' AND from_location = 'RAK'",
+                  t),
+            back.load());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM stock_mutations WHERE tenant_id = $1 AND type = 'SALE'", t),
+            sold.load());
+}
+
 TEST_P(CatalogueTest, SettingsDefaultSaveByRoleAndSetup) {
   Result<std::optional<Settings>> first = settings->Get(cashier_);
   ASSERT_TRUE(first.ok() && *first) << first.status().message();
@@ -228,6 +386,26 @@ TEST(LocalTimeTest, FixedOffsetsOfIndonesiasZones) {
   EXPECT_EQ(LocalMonthStart(1738342799, 7 * 3600), 1735664400);      // 2025-01-01 00:00 +07
   EXPECT_EQ(LocalNextMonthStart(1738342799, 7 * 3600), 1738342800);  // 2025-02-01 00:00 +07
   EXPECT_EQ(LocalNextMonthStart(1733011200, 7 * 3600), 1735664400);  // December rolls over
+  struct Case {
+    const char* text;
+    std::optional<int64_t> epoch;
+  } parsed[] = {
+      {"2025-01-31T23:59:59+07:00", 1738342799},
+      {"2025-02-01T01:59:59+09:00", 1738342799},
+      {"2025-01-31T16:59:59Z", 1738342799},
+      {"2025-01-31T16:59:59+00:00", 1738342799},
+      {"2025-01-31T12:29:59-04:30", 1738342799},
+      {"2025-02-29T00:00:00+07:00", std::nullopt},  // no such day
+      {"2025-01-31T24:00:00+07:00", std::nullopt},
+      {"2025-01-31 23:59:59", std::nullopt},
+      {"2025-01-31T23:59:59.5+07:00", std::nullopt},
+      {"2025-01-31T23:59:59+0700", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : parsed) EXPECT_EQ(ParseLocal(c.text), c.epoch) << c.text;
+  for (int64_t epoch : {int64_t{0}, int64_t{1738342799}, int64_t{4102444800}})
+    for (int offset : {7 * 3600, 9 * 3600})
+      EXPECT_EQ(ParseLocal(FormatLocal(epoch, offset)), epoch);
   EXPECT_EQ(ParseHundredths("11.5"), 1150);
   EXPECT_EQ(ParseHundredths("11,25"), 1125);
   EXPECT_EQ(ParseHundredths("7"), 700);

@@ -134,6 +134,11 @@ TEST_P(HttpTest, AnotherStoresIdsAreNotFoundAndNothingChanges) {
   const std::vector<Case> cases = {
       {"update product", "PUT", "/products/" + std::to_string(product_b), admin_a, product},
       {"delete product", "DELETE", "/products/" + std::to_string(product_b), admin_a, nullptr},
+      {"move stock",
+       "POST",
+       "/products/" + std::to_string(product_b) + "/stock-moves",
+       admin_a,
+       {{"direction", "R->G"}, {"quantity", 1}}},
       {"update user",
        "PUT",
        "/users/" + std::to_string(user_b),
@@ -167,6 +172,7 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
   text_price["items"][0]["price"] = "3500";
   Json huge = Sale(product_id, 1);
   huge["amount_paid"] = 1e300;
+  const std::string move = "/products/" + std::to_string(product_id) + "/stock-moves";
   struct Case {
     std::string name, method, path, body;
     bool as_cashier;
@@ -186,6 +192,14 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
       {"deposit as text", "POST", "/vault/deposit", R"({"amount": "5"})", false, 422},
       {"malformed login", "POST", "/login", "{", false, 400},
       {"oversize body", "POST", "/products", std::string(3 * 1024 * 1024, ' '), false, 413},
+      {"move a fraction", "POST", move, R"({"direction": "R->G", "quantity": 1.5})", false, 422},
+      {"move zero", "POST", move, R"({"direction": "R->G", "quantity": 0})", false, 422},
+      {"move a negative", "POST", move, R"({"direction": "SUP->G", "quantity": -2})", false, 422},
+      {"move as text", "POST", move, R"({"direction": "R->G", "quantity": "1"})", false, 422},
+      {"unknown direction", "POST", move, R"({"direction": "R->X", "quantity": 1})", false, 422},
+      {"more than the shelf", "POST", move, R"({"direction": "R->G", "quantity": 11})", false, 409},
+      {"version not a time", "PUT", "/products/" + std::to_string(product_id),
+       R"({"name": "A", "shelf_stock": 1, "updated_at": "kemarin"})", false, 422},
   };
   for (const Case& row : cases) {
     Reply reply = Send(server_->port(), row.method, "/api" + row.path, row.body,
@@ -197,6 +211,38 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 10);
   EXPECT_TRUE(Call("GET", "/orders", nullptr, admin).json().empty());
   EXPECT_EQ(Call("GET", "/vault", nullptr, admin).json()["balance"], 900000.0);
+}
+
+TEST_P(HttpTest, StockMovesAndEditsCarryingTheVersionRead) {
+  int64_t product_id = 0;
+  std::string admin = ReadyStore("toko-a", &product_id);
+  const std::string path = "/products/" + std::to_string(product_id);
+  Json loaded = Call("GET", "/products", nullptr, admin).json()[0];
+  Reply moved =
+      Call("POST", path + "/stock-moves", {{"direction", "SUP->G"}, {"quantity", 5}}, admin);
+  ASSERT_EQ(moved.status, 200) << moved.body;
+  EXPECT_EQ(moved.json()["warehouse_stock"], loaded["warehouse_stock"].get<int64_t>() + 5);
+
+  // The record as loaded before the move is stale; as answered now it is not.
+  Json edit = loaded;
+  edit["name"] = "Teh Botol Dingin";
+  Reply stale = Call("PUT", path, edit, admin);
+  EXPECT_EQ(stale.status, 409) << stale.body;
+  EXPECT_EQ(stale.json()["message"], "Data produk sudah berubah, muat ulang halaman");
+  edit = Call("GET", "/products", nullptr, admin).json()[0];
+  edit["name"] = "Teh Botol Dingin";
+  Reply saved = Call("PUT", path, edit, admin);
+  ASSERT_EQ(saved.status, 200) << saved.body;
+  EXPECT_EQ(Call("PUT", path, edit, admin).status, 409);  // the same version twice
+  Json now = Call("GET", "/products", nullptr, admin).json()[0];
+  EXPECT_EQ(now["name"], "Teh Botol Dingin");
+  EXPECT_EQ(now["warehouse_stock"], moved.json()["warehouse_stock"]);
+  EXPECT_EQ(now["updated_at"], saved.json()["updated_at"]);
+  Json movements = Call("GET", "/stock-mutations", nullptr, admin).json();
+  ASSERT_FALSE(movements.empty());
+  EXPECT_EQ(movements[0]["type"], "PURCHASE");
+  EXPECT_EQ(movements[0]["from_location"], "SUPPLIER");
+  EXPECT_EQ(movements[0]["to_location"], "GUDANG");
 }
 
 TEST_P(HttpTest, CashierIsForbiddenTheAdministratorsCalls) {
@@ -213,6 +259,10 @@ TEST_P(HttpTest, CashierIsForbiddenTheAdministratorsCalls) {
       {"create product", "POST", "/products", product},
       {"update product", "PUT", product_path, product},
       {"delete product", "DELETE", product_path, nullptr},
+      {"move stock",
+       "POST",
+       product_path + "/stock-moves",
+       {{"direction", "SUP->G"}, {"quantity", 1}}},
       {"list users", "GET", "/users", nullptr},
       {"create user",
        "POST",

@@ -2,7 +2,9 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import axios from 'axios'
 import { StorageKey, readRecord, readText, removeKeys, writeRecord, writeText } from '@/lib/storage'
-import { cloud, currentBaseUrl, serviceMessage } from '@/services/cloud/client'
+import * as authCalls from '@/services/cloud/auth'
+import { serviceMessage } from '@/services/cloud/failure'
+import { getSettings } from '@/services/cloud/settings'
 
 export interface User {
   id: number
@@ -21,12 +23,6 @@ export interface Tenant {
 export interface AuthResult {
   success: boolean
   message?: string
-}
-
-interface SignInAnswer {
-  access_token?: unknown
-  user?: unknown
-  tenant?: unknown
 }
 
 const SERVER_FAULT = 'Terjadi kesalahan pada server'
@@ -69,9 +65,9 @@ export const useAuthStore = defineStore('auth', () => {
   }
 
   async function authenticate(username: string, password: string, storeId: string): Promise<AuthResult> {
-    let answer: SignInAnswer
+    let answer: authCalls.SignInAnswer
     try {
-      answer = (await cloud.post<SignInAnswer>('/login', { username, password, store_id: storeId })).data
+      answer = await authCalls.login(username, password, storeId)
     } catch (failure) {
       if (axios.isAxiosError(failure) && failure.response) {
         return { success: false, message: serviceMessage(failure) || SERVER_FAULT }
@@ -79,7 +75,7 @@ export const useAuthStore = defineStore('auth', () => {
       return {
         success: false,
         message:
-          `Tidak bisa terhubung ke ${currentBaseUrl()}. Periksa: backend aktif, URL API benar ` +
+          `Tidak bisa terhubung ke ${authCalls.currentBaseUrl()}. Periksa: backend aktif, URL API benar ` +
           '(rebuild app desktop jika perlu), firewall/SSL, dan CORS di server.',
       }
     }
@@ -103,7 +99,7 @@ export const useAuthStore = defineStore('auth', () => {
 
   async function logout(): Promise<void> {
     try {
-      await cloud.post('/logout')
+      await authCalls.logout()
     } catch (failure) {
       console.error('Logout gagal:', failure)
     }
@@ -115,7 +111,7 @@ export const useAuthStore = defineStore('auth', () => {
    * cannot serve the signed-in user. The token is still revoked.
    */
   function dismiss(notice: string): void {
-    const revoke = cloud.post('/logout')
+    const revoke = authCalls.logout()
     clearSession()
     signOutNotice.value = notice
     revoke.catch((failure) => console.error('Logout gagal:', failure))
@@ -128,7 +124,7 @@ export const useAuthStore = defineStore('auth', () => {
   async function refreshTenant(): Promise<void> {
     if (!signedInWithToken()) return
     try {
-      const { data } = await cloud.get<unknown>('/tenant/info')
+      const data = await authCalls.tenantInfo()
       // A sign-out while the request ran must not bring the record back.
       if (isAuthenticated.value && isRecord(data) && Object.keys(data).length > 0) {
         tenant.value = data
@@ -143,7 +139,7 @@ export const useAuthStore = defineStore('auth', () => {
   async function refreshSettings(): Promise<void> {
     if (!signedInWithToken()) return
     try {
-      const { data } = await cloud.get<{ cash_drawer_enabled?: unknown }>('/settings')
+      const data: { cash_drawer_enabled?: unknown } | undefined = await getSettings()
       if (!isAuthenticated.value) return
       cashDrawerEnabled.value = data?.cash_drawer_enabled !== false
     } catch (failure) {
