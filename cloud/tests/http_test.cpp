@@ -611,7 +611,31 @@ TEST_P(HttpTest, OpenApiDocumentNamesExactlyTheRoutes) {
                                         "GET /users",
                                         "POST /users",
                                         "PUT /users/{id}",
-                                        "DELETE /users/{id}"};
+                                        "DELETE /users/{id}",
+                                        "GET /superadmin/tenants",
+                                        "POST /superadmin/tenants",
+                                        "PUT /superadmin/tenants/{id}/subscription",
+                                        "POST /superadmin/tenants/{id}/toggle",
+                                        "GET /superadmin/cms/pages",
+                                        "POST /superadmin/cms/pages",
+                                        "PUT /superadmin/cms/pages/{id}",
+                                        "DELETE /superadmin/cms/pages/{id}",
+                                        "GET /superadmin/cms/posts",
+                                        "POST /superadmin/cms/posts",
+                                        "PUT /superadmin/cms/posts/{id}",
+                                        "DELETE /superadmin/cms/posts/{id}",
+                                        "GET /superadmin/cms/affiliate-links",
+                                        "POST /superadmin/cms/affiliate-links",
+                                        "PUT /superadmin/cms/affiliate-links/{id}",
+                                        "DELETE /superadmin/cms/affiliate-links/{id}",
+                                        "GET /superadmin/cms/devices",
+                                        "POST /superadmin/cms/devices",
+                                        "PUT /superadmin/cms/devices/{id}",
+                                        "DELETE /superadmin/cms/devices/{id}",
+                                        "GET /superadmin/cms/downloads",
+                                        "POST /superadmin/cms/downloads",
+                                        "POST /superadmin/cms/downloads/{id}",
+                                        "DELETE /superadmin/cms/downloads/{id}"};
   EXPECT_EQ(documented, routes);
 }
 
