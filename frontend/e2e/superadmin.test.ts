@@ -1,6 +1,9 @@
-import { describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { openTab } from './support/browser'
 import { useHarness } from './support/harness'
 import { fakeSuperadmin, fakeUploads, type FakeStore } from './support/fakeSuperadmin'
+import { startLiveCloud, type LiveCloud } from './support/liveCloud'
 
 const h = useHarness()
 
@@ -175,5 +178,89 @@ describe('the content panel', () => {
     await page.getByRole('button', { name: 'Simpan', exact: true }).click()
     await page.getByText('Download berhasil disimpan.').waitFor()
     expect(state.uploads[1]).toMatchObject({ path: '/superadmin/cms/downloads/900', fileName: null })
+  })
+})
+
+describe('against the real cloud service', () => {
+  let live: LiveCloud
+  beforeAll(async () => {
+    live = await startLiveCloud(h.origin)
+  })
+  afterAll(() => live?.stop())
+
+  async function signIn(page: Page, storeId: string | null, username: string, password: string) {
+    await page.goto(h.origin + '/')
+    if (storeId === null) {
+      for (let i = 0; i < 5; i++) await page.getByTestId('brand').click()
+      await page.getByRole('button', { name: 'Login sebagai Super Admin' }).click()
+    } else {
+      await page.fill('input[name=store_id]', storeId)
+    }
+    await page.fill('input[name=username]', username)
+    await page.fill('input[name=password]', password)
+    await page.getByRole('button', { name: 'Sign In' }).click()
+  }
+
+  it('registers a store, switches it off (its session ends) and on, and keeps an uploaded download byte for byte', async () => {
+    await live.attach(h.tab.context)
+    const { page } = h.tab
+    await signIn(page, null, 'superadmin', live.superadminPassword)
+    await page.waitForURL(h.origin + '/superadmin')
+
+    await page.getByRole('button', { name: '+ Toko Baru' }).click()
+    await page.fill('input[name=name]', 'Toko Live Satu')
+    await page.fill('input[name=admin_password]', 'rahasia1')
+    await page.getByRole('button', { name: 'Daftarkan Toko' }).click()
+    await page.getByText('@toko-live-satu').waitFor()
+
+    // The store's administrator, in a browser of their own.
+    const other = await openTab(h.tab.context.browser()!)
+    try {
+      await live.attach(other.context)
+      await signIn(other.page, 'toko-live-satu', 'admin', 'rahasia1')
+      await other.page.waitForURL(/\/(dashboard|setup-wizard)$/)
+
+      await page.getByRole('button', { name: 'Nonaktifkan' }).click()
+      await page.getByText('Toko berhasil dinonaktifkan.').waitFor()
+      await other.page.reload()
+      await other.page.waitForURL(h.origin + '/')
+      await signIn(other.page, 'toko-live-satu', 'admin', 'rahasia1')
+      await other.page.getByText('Toko ini sedang dinonaktifkan. Hubungi admin platform.').waitFor()
+
+      await page.getByRole('button', { name: 'Aktifkan' }).click()
+      await page.getByText('Toko berhasil diaktifkan.').waitFor()
+      await signIn(other.page, 'toko-live-satu', 'admin', 'rahasia1')
+      await other.page.waitForURL(/\/(dashboard|setup-wizard)$/)
+    } finally {
+      await other.context.close()
+    }
+
+    // A download of a few megabytes, with its progress shown while it goes up.
+    const bytes = Buffer.alloc(4 * 1024 * 1024)
+    for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 131 + (i >> 12)) & 0xff
+    await page.getByRole('button', { name: 'CMS & Marketing' }).click()
+    await page.getByRole('button', { name: 'Download Manager' }).click()
+    await page.getByRole('button', { name: '+ File' }).click()
+    await page.getByRole('textbox', { name: 'Name', exact: true }).fill('Dagamora Desktop')
+    await page.getByRole('textbox', { name: 'Slug', exact: true }).fill('dagamora-win-x64')
+    await page.setInputFiles('input[type=file]', { name: 'setup.exe', mimeType: 'application/octet-stream', buffer: bytes })
+    await page.evaluate(() => {
+      const seen: string[] = ((window as unknown as { progressSeen: string[] }).progressSeen = [])
+      new MutationObserver(() => {
+        const text = document.querySelector('.progress span')?.textContent
+        if (text) seen.push(text)
+      }).observe(document.body, { subtree: true, childList: true, characterData: true })
+    })
+    await page.getByRole('button', { name: 'Upload & Simpan' }).click()
+    await page.getByText('Download berhasil disimpan.').waitFor()
+    const progress = await page.evaluate(() => (window as unknown as { progressSeen: string[] }).progressSeen)
+    expect(progress.length).toBeGreaterThan(0)
+    expect(progress.every((text) => /^Mengunggah\.\.\. \d+%$/.test(text))).toBe(true)
+
+    const url = (await page.locator('.card .url').first().innerText()).trim()
+    expect(url).toMatch(/^\/storage\/downloads\/dagamora-win-x64-[A-Za-z0-9]+\.exe$/)
+    const fetched = await h.tab.context.request.get(live.origin + url)
+    expect(fetched.headers()['content-disposition']).toMatch(/^attachment/)
+    expect(Buffer.compare(await fetched.body(), bytes)).toBe(0)
   })
 })
