@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::mkdir((config.data_dir + "/storage").c_str(), 0700);
+  // Uploads arrive here before the service copies them into storage/.
+  ::mkdir((config.data_dir + "/incoming").c_str(), 0700);
 
   auto db = Database::Open(config.database);
   if (!db.ok()) {
@@ -171,10 +173,9 @@ int main(int argc, char** argv) {
   for (const std::string& origin : config.trusted_origins) api.trusted_origins.push_back(origin);
   api.storage_dir = config.data_dir + "/storage";
   cloud::http::StaticFolder web{config.web_dir, "", /*history_fallback=*/true};
-  cloud::http::StaticFolder storage{config.data_dir + "/storage", "/storage", false};
-  api.fallback = [web, storage](const dagamora::http::Request& request) {
+  api.fallback = [web, storage = api.storage_dir](const dagamora::http::Request& request) {
     if (request.path == "/storage" || request.path.starts_with("/storage/")) {
-      return cloud::http::ServeStatic(storage, request);
+      return cloud::http::ServeStorage(storage, request);
     }
     return cloud::http::ServeStatic(web, request);
   };
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   options.worker_threads = 8;
   options.max_body_bytes = 12 * 1024 * 1024;  // the import's spreadsheets
   options.error_answer = cloud::http::ServerRefusal;
+  options.body_to_file = cloud::http::StreamedBodies(config.data_dir + "/incoming");
   dagamora::http::Server server(options, cloud::http::MakeApiHandler(services, std::move(api)));
   if (Status status = server.Listen(host, port); !status.ok()) {
     std::cerr << "dagamora-cloud: cannot listen on " << config.listen << ": " << status.message()

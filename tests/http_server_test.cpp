@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
@@ -350,6 +353,100 @@ TEST(HttpServerTest, PreRoutingHeadersJoinTheAnswerAndAnEarlyAnswerEndsTheReques
     EXPECT_EQ(reply.body, c.body) << c.name;
     EXPECT_EQ(reply.Header("X-Seen-From"), "::ffff:127.0.0.1") << c.name;
   }
+}
+
+// Bodies the hook picks go to a file under their own limit, chunked or not;
+// the file is gone once answered unless the handler moved it; every other
+// body stays in memory under max_body_bytes.
+TEST(HttpServerTest, ChosenBodiesStreamToAFileUnderTheirOwnLimit) {
+  const std::string folder =
+      ::testing::TempDir() + "http_server_bodies_" + std::to_string(::getpid());
+  const std::string kept = folder + "-kept";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(kept);
+  constexpr size_t kFileLimit = 1024 * 1024;
+  std::shared_ptr<Router> router = TestRoutes();
+  // Answers what the handler saw: "file <bytes> <matches>" or "memory <bytes>".
+  router->Add("POST", "/upload/{how}", [kept](const Request& request) {
+    Response response;
+    if (request.body_file.empty()) {
+      response.SetContent("memory " + std::to_string(request.body.size()), "text/plain");
+      return response;
+    }
+    std::ifstream in(request.body_file, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool pattern = true;
+    for (size_t i = 0; i < content.size(); ++i)
+      pattern = pattern && content[i] == char('a' + i % 26);
+    if (request.PathParam("how") == "keep") std::filesystem::rename(request.body_file, kept);
+    response.SetContent("file " + std::to_string(content.size()) + (pattern ? " same" : " differs"),
+                        "text/plain");
+    return response;
+  });
+  Options options = TestOptions();
+  options.body_to_file = [folder](const Request& head) -> std::optional<BodyFile> {
+    if (head.method != "POST" || !head.path.starts_with("/upload/")) return std::nullopt;
+    EXPECT_TRUE(head.body.empty());
+    return BodyFile{folder, kFileLimit};
+  };
+  Server server(options, [router](const Request& r) { return router->Route(r); });
+  ASSERT_TRUE(server.Listen("::", 0).ok());
+  server.Start();
+
+  auto pattern = [](size_t size) {
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i) text[i] = char('a' + i % 26);
+    return text;
+  };
+  auto chunked = [](const std::string& body) {
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += 10000) {
+      std::string piece = body.substr(at, 10000);
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+      out += size + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string target;
+    size_t bytes;
+    bool chunk;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"over the memory limit, to a file", "/upload/read", 300'000, false, 200, "file 300000 same"},
+      {"chunked, to a file", "/upload/read", 300'000, true, 200, "file 300000 same"},
+      {"at its own limit", "/upload/read", kFileLimit, false, 200, "file 1048576 same"},
+      {"over its own limit, by Content-Length", "/upload/read", kFileLimit + 1, false, 413, ""},
+      {"over its own limit, chunked", "/upload/read", kFileLimit + 20'000, true, 413, ""},
+      {"kept by the handler", "/upload/keep", 100'000, false, 200, "file 100000 same"},
+      {"empty body: nothing to stream", "/upload/read", 0, false, 200, "memory 0"},
+      {"another route, in memory", "/echo", 10, false, 200, "[" + pattern(10) + "]"},
+      {"another route, over max_body_bytes", "/echo", kMaxBody + 1, false, 413, ""},
+  };
+  for (const Case& c : cases) {
+    std::string body = pattern(c.bytes);
+    std::string request = "POST " + c.target + " HTTP/1.1\r\nHost: x\r\n";
+    request += c.chunk ? "Transfer-Encoding: chunked\r\n\r\n" + chunked(body)
+                       : "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                             // Refused from the head alone: the body is never sent.
+                             (c.status == 413 ? "" : body);
+    int fd = ConnectFrom("127.0.0.1", "127.0.0.1", server.port());
+    SendAll(fd, request);
+    testing::HttpReply reply = ReadReply(fd);
+    close(fd);
+    EXPECT_EQ(reply.status, c.status) << c.name;
+    if (c.status == 200) EXPECT_EQ(reply.body, c.body) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(kept), 100'000u);
+  server.Stop();
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove(kept);
 }
 
 TEST(RouterTest, MatchesMethodAndPathWithParameters) {

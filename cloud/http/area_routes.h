@@ -43,5 +43,11 @@ void AddReportRoutes(Router& router, Services& services, const std::string& pref
 void AddSettingsRoutes(Router& router, Services& services, const std::string& prefix,
                        const std::string& storage_dir);
 void AddUserRoutes(Router& router, Services& services, const std::string& prefix);
+// The platform console's stores (/superadmin/tenants...).
+void AddSuperadminRoutes(Router& router, Services& services, const std::string& prefix);
+// The platform console's content (/superadmin/cms/...); downloads' files go
+// under `storage_dir` ("" refuses them).
+void AddContentRoutes(Router& router, Services& services, const std::string& prefix,
+                      const std::string& storage_dir);
 
 }  // namespace dagamora::cloud::http

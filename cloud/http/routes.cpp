@@ -81,6 +81,8 @@ void AddApiRoutes(Router& router, Services& services, const std::string& prefix,
   AddReportRoutes(router, services, prefix);
   AddSettingsRoutes(router, services, prefix, storage_dir);
   AddUserRoutes(router, services, prefix);
+  AddSuperadminRoutes(router, services, prefix);
+  AddContentRoutes(router, services, prefix, storage_dir);
 }
 
 }  // namespace
@@ -114,6 +116,21 @@ Response ServerRefusal(int status, const std::string& reason) {
       message = reason;
   }
   return JsonAnswer(status, {{"message", message}});
+}
+
+std::function<std::optional<::dagamora::http::BodyFile>(const Request&)> StreamedBodies(
+    std::string incoming_dir, std::string prefix, size_t max_bytes) {
+  const std::string downloads = prefix + "/superadmin/cms/downloads";
+  return [incoming_dir = std::move(incoming_dir), downloads,
+          max_bytes](const Request& head) -> std::optional<::dagamora::http::BodyFile> {
+    if (head.method != "POST") return std::nullopt;
+    const std::string& path = head.path;
+    bool upload = path == downloads ||
+                  (path.size() > downloads.size() + 1 && path.starts_with(downloads + "/") &&
+                   path.find('/', downloads.size() + 1) == std::string::npos);
+    if (!upload) return std::nullopt;
+    return ::dagamora::http::BodyFile{incoming_dir, max_bytes};
+  };
 }
 
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options) {

@@ -11,10 +11,13 @@
 // `services` must outlive it.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backend/platform/http/message.h"
+#include "backend/platform/http/server.h"
 #include "cloud/services/services.h"
 
 namespace dagamora::cloud::http {
@@ -41,5 +44,18 @@ std::vector<std::string> DefaultTrustedOrigins();
 std::vector<std::string> ApiRouteNames(Services& services);
 
 ::dagamora::http::Handler MakeApiHandler(Services& services, ApiOptions options);
+
+// The largest program download the console may upload.
+inline constexpr size_t kMaxDownloadBytes = 512u * 1024 * 1024;
+
+// For Options::body_to_file: the downloads' uploads (POST
+// `prefix`/superadmin/cms/downloads and .../downloads/{id}) are written to
+// files in `incoming_dir` as they arrive, up to `max_bytes`; every other body
+// stays in memory. The download routes read only such a file: without this
+// hook they refuse the upload. `incoming_dir` should sit on the file system
+// of `storage_dir` and outside it.
+std::function<std::optional<::dagamora::http::BodyFile>(const ::dagamora::http::Request&)>
+StreamedBodies(std::string incoming_dir, std::string prefix = "/api",
+               size_t max_bytes = kMaxDownloadBytes);
 
 }  // namespace dagamora::cloud::http

@@ -93,12 +93,27 @@ Response ServeStatic(const StaticFolder& folder, const Request& request) {
   std::optional<std::string> content = ReadAll(*file);
   if (!content) return NotFound();
   Response answer;
+  if (folder.as_download) {
+    std::string name = file->substr(file->rfind('/') + 1);
+    answer.SetContent(std::move(*content), "application/octet-stream");
+    answer.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    answer.SetHeader("X-Content-Type-Options", "nosniff");
+    answer.SetHeader("Cache-Control", "no-cache");
+    return answer;
+  }
   answer.SetContent(std::move(*content), ContentType(*file));
   // Hashed bundle names may be kept; index.html must be asked for again.
   answer.SetHeader("Cache-Control", file->size() >= 10 && file->ends_with("index.html")
                                         ? "no-cache"
                                         : "public, max-age=3600");
   return answer;
+}
+
+Response ServeStorage(const std::string& storage_dir, const Request& request) {
+  if (request.path.starts_with("/storage/downloads/")) {
+    return ServeStatic({storage_dir + "/downloads", "/storage/downloads", false, true}, request);
+  }
+  return ServeStatic({storage_dir, "/storage", false, false}, request);
 }
 
 }  // namespace dagamora::cloud::http

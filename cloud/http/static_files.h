@@ -17,10 +17,18 @@ struct StaticFolder {
   std::string root;    // the folder served
   std::string prefix;  // the path prefix it is served under ("" or "/storage")
   bool history_fallback = false;
+  // Files to save rather than show: application/octet-stream with
+  // Content-Disposition: attachment and the file's own name.
+  bool as_download = false;
 };
 
 // Answers GET and HEAD for `folder`; other methods 405, JSON.
 ::dagamora::http::Response ServeStatic(const StaticFolder& folder,
                                        const ::dagamora::http::Request& request);
+
+// The uploads folder served at "/storage/": the program downloads under
+// "/storage/downloads/" as files to save, the rest (logos) as they are.
+::dagamora::http::Response ServeStorage(const std::string& storage_dir,
+                                        const ::dagamora::http::Request& request);
 
 }  // namespace dagamora::cloud::http

@@ -36,7 +36,9 @@ std::string Lower(std::string text) {
 
 Status Invalid(const std::string& message) { return Status::Error(StatusCode::kInvalid, message); }
 
-Status CheckSlug(const std::string& slug) {
+}  // namespace
+
+Status CheckStoreSlug(const std::string& slug) {
   bool ok = slug.size() >= 3 && slug.size() <= 40 && slug.front() != '-' && slug.back() != '-' &&
             std::all_of(slug.begin(), slug.end(), [](char c) {
               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -46,6 +48,8 @@ Status CheckSlug(const std::string& slug) {
     return Status::Error(StatusCode::kConflict, "ID toko sudah dipakai");
   return Status::Ok();
 }
+
+namespace {
 
 Status CheckUsername(const std::string& username) {
   if (username.empty() || username.size() > 50) return Invalid("Username wajib diisi (maks. 50)");
@@ -71,12 +75,19 @@ Status CheckPasswordRules(const std::string& password) {
 AccountService::AccountService(Database& db, Clock clock) : db_(db), clock_(std::move(clock)) {}
 
 Result<SignIn> AccountService::Register(const StoreRegistration& request) {
+  User admin;
+  Result<Tenant> tenant = CreateStore(request, &admin);
+  if (!tenant.ok()) return tenant.status();
+  return IssueToken(admin, *tenant);
+}
+
+Result<Tenant> AccountService::CreateStore(const StoreRegistration& request, User* created_admin) {
   Tenant tenant;
   tenant.name = Trim(request.store_name);
   tenant.slug = Lower(Trim(request.store_slug));
   std::string username = Trim(request.username);
   if (tenant.name.empty()) return Invalid("Nama toko wajib diisi");
-  RETURN_IF_ERROR(CheckSlug(tenant.slug));
+  RETURN_IF_ERROR(CheckStoreSlug(tenant.slug));
   RETURN_IF_ERROR(CheckUsername(username));
   RETURN_IF_ERROR(CheckPasswordRules(request.password));
   Result<std::string> hash = HashPassword(request.password);
@@ -100,7 +111,8 @@ Result<SignIn> AccountService::Register(const StoreRegistration& request) {
     return ledger_repository::EnsureVault(tx, tenant.id, now);
   });
   if (!status.ok()) return status;
-  return IssueToken(admin, tenant);
+  if (created_admin) *created_admin = admin;
+  return tenant;
 }
 
 Result<SignIn> AccountService::Login(const LoginRequest& request, int64_t* retry_after) {

@@ -52,6 +52,9 @@ class AccountService {
   // Creates the store (with its settings and vault), its administrator, and
   // signs in.
   Result<SignIn> Register(const StoreRegistration& request);
+  // Register without the sign-in: the new store, its administrator in
+  // `admin` (optional).
+  Result<Tenant> CreateStore(const StoreRegistration& request, User* admin = nullptr);
   // `retry_after` receives the seconds to wait when throttled.
   Result<SignIn> Login(const LoginRequest& request, int64_t* retry_after = nullptr);
   Status Logout(const AuthContext& ctx, const std::string& token);
@@ -79,5 +82,8 @@ class AccountService {
 
 // The password rules: kInvalid with a message when broken.
 Status CheckPasswordRules(const std::string& password);
+// The store ID rules (3-40 of a-z, 0-9 and '-', not at either end; not the
+// platform's own): kInvalid or kConflict with a message when broken.
+Status CheckStoreSlug(const std::string& slug);
 
 }  // namespace dagamora::cloud

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "cloud/services/account_service.h"
+#include "cloud/services/content_service.h"
 #include "cloud/services/import_service.h"
 #include "cloud/services/order_service.h"
+#include "cloud/services/platform_service.h"
 #include "cloud/services/product_service.h"
 #include "cloud/services/report_service.h"
 #include "cloud/services/session_service.h"
@@ -27,7 +29,9 @@ struct Services {
         sessions(db, clock),
         vault(db, clock),
         stats(db, clock),
-        reports(db) {}
+        reports(db),
+        platform(db, accounts),
+        content(db, clock) {}
 
   AccountService accounts;
   UserService users;
@@ -39,6 +43,8 @@ struct Services {
   VaultService vault;
   StatsService stats;
   ReportService reports;
+  PlatformService platform;
+  ContentService content;
 };
 
 }  // namespace dagamora::cloud

@@ -16,12 +16,16 @@ namespace dagamora::http {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Request {
-  std::string method;       // as sent: "GET", "POST", ...
-  std::string target;       // the request target as sent, query included
-  std::string path;         // the target's path, percent-decoded ('+' stays '+')
-  std::string query;        // the raw text after '?', empty when there is none
-  Headers headers;          // in arrival order, names as sent
-  std::string body;         // empty when the request has no Content-Length or chunks
+  std::string method;  // as sent: "GET", "POST", ...
+  std::string target;  // the request target as sent, query included
+  std::string path;    // the target's path, percent-decoded ('+' stays '+')
+  std::string query;   // the raw text after '?', empty when there is none
+  Headers headers;     // in arrival order, names as sent
+  std::string body;    // empty when the request has no Content-Length or chunks
+  // The file holding the body when Options::body_to_file chose this request
+  // (then `body` is empty); "" otherwise. The server removes it after the
+  // handler returns.
+  std::string body_file;
   std::string remote_host;  // the caller's address: "::ffff:127.0.0.1", "::1", "10.0.0.5"
   uint16_t remote_port = 0;
   std::map<std::string, std::string> path_params;  // filled by the router

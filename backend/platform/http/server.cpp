@@ -1,9 +1,12 @@
 #include "backend/platform/http/server.h"
 
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <mutex>
@@ -83,6 +86,24 @@ class WorkerPool {
 };
 
 std::string HostText(const net::ip::address& address) { return address.to_string(); }
+
+void DropBodyFile(Request& request) {
+  if (!request.body_file.empty()) ::unlink(request.body_file.c_str());
+  request.body_file.clear();
+}
+
+// The request line and headers of a parsed head, into `request`.
+void FillHead(const bhttp::request_header<>& head, Request& request) {
+  request.method = std::string(head.method_string());
+  request.target = std::string(head.target());
+  std::string_view target = request.target;
+  size_t question = target.find('?');
+  request.path = PercentDecode(target.substr(0, question), false);
+  if (question != std::string_view::npos) request.query = target.substr(question + 1);
+  for (const auto& field : head) {
+    request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+}
 
 Response PlainAnswer(int status, const std::string& text) {
   Response response;
@@ -217,7 +238,10 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
         port_(port),
         local_(local) {}
 
-  ~Session() { server_.Release(host_, local_); }
+  ~Session() {
+    RemoveBodyFile();
+    server_.Release(host_, local_);
+  }
 
   // The first request's head deadline counts from the connection's opening.
   void Run() {
@@ -243,8 +267,11 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void ReadHead() {
     parser_.emplace();
+    file_parser_.reset();
     parser_->header_limit(static_cast<uint32_t>(options_.max_head_bytes));
-    parser_->body_limit(options_.max_body_bytes);
+    // The limit depends on where the body goes, known only from the head:
+    // OnHead sets it.
+    parser_->body_limit(boost::none);
     bhttp::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHead(ec); });
@@ -277,6 +304,25 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     }
     if (parser_->is_done()) return Dispatch();
 
+    std::optional<BodyFile> to_file;
+    if (options_.body_to_file) {
+      Request head_only;
+      FillHead(head, head_only);
+      head_only.remote_host = host_;
+      head_only.remote_port = port_;
+      try {
+        to_file = options_.body_to_file(head_only);
+      } catch (...) {
+        return Refuse(500, "Internal error");
+      }
+    }
+    const size_t limit = to_file ? to_file->max_bytes : options_.max_body_bytes;
+    if (auto length = parser_->content_length(); length && *length > limit) {
+      return Refuse(413, "Payload too large");
+    }
+    parser_->body_limit(limit);
+    if (to_file && !OpenBodyFile(*to_file)) return Refuse(500, "Internal error");
+
     stream_.expires_after(options_.body_timeout);
     auto expect = head.find(bhttp::field::expect);
     if (expect != head.end() && beast::iequals(expect->value(), "100-continue")) {
@@ -290,7 +336,35 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
     ReadBody();
   }
 
+  // Moves the parser over to a body written to a new file in `to_file.folder`.
+  bool OpenBodyFile(const BodyFile& to_file) {
+    std::string path = to_file.folder + "/body-XXXXXX";
+    int fd = ::mkstemp(path.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    body_path_ = path;
+    file_parser_.emplace(std::move(*parser_));
+    parser_.reset();
+    file_parser_->body_limit(to_file.max_bytes);
+    beast::error_code ec;
+    file_parser_->get().body().open(body_path_.c_str(), beast::file_mode::write, ec);
+    return !ec;
+  }
+
+  void RemoveBodyFile() {
+    file_parser_.reset();
+    if (!body_path_.empty()) ::unlink(body_path_.c_str());
+    body_path_.clear();
+  }
+
   void ReadBody() {
+    if (file_parser_) {
+      return bhttp::async_read(stream_, buffer_, *file_parser_,
+                               [self = shared_from_this()](beast::error_code ec, size_t) {
+                                 if (ec) return self->OnReadError(ec);
+                                 self->Dispatch();
+                               });
+    }
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code ec, size_t) {
                         if (ec) return self->OnReadError(ec);
@@ -299,31 +373,45 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void Dispatch() {
-    bhttp::request<bhttp::string_body> message = parser_->release();
-    parser_.reset();
-    auto request = std::make_shared<Request>();
-    request->method = std::string(message.method_string());
-    request->target = std::string(message.target());
-    std::string_view target = request->target;
-    size_t question = target.find('?');
-    request->path = PercentDecode(target.substr(0, question), false);
-    if (question != std::string_view::npos) request->query = target.substr(question + 1);
-    for (const auto& field : message) {
-      request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    // A request dropped unanswered (the server stopping) still removes its file.
+    std::shared_ptr<Request> request(new Request, [](Request* r) {
+      DropBodyFile(*r);
+      delete r;
+    });
+    bool keep_alive = false;
+    unsigned version = 11;
+    bool head = false;
+    auto take_head = [&](const auto& message) {
+      FillHead(message, *request);
+      keep_alive = message.keep_alive();
+      version = message.version();
+      head = message.method() == bhttp::verb::head;
+    };
+    if (file_parser_) {
+      bhttp::request<bhttp::file_body> message = file_parser_->release();
+      file_parser_.reset();
+      take_head(message);
+      message.body().close();
+      request->body_file = std::move(body_path_);  // the request owns the file now
+      body_path_.clear();
+    } else {
+      bhttp::request<bhttp::string_body> message = parser_->release();
+      parser_.reset();
+      take_head(message);
+      request->body = std::move(message.body());
     }
-    request->body = std::move(message.body());
     request->remote_host = host_;
     request->remote_port = port_;
 
-    bool keep_alive = message.keep_alive();
-    unsigned version = message.version();
-    bool head = message.method() == bhttp::verb::head;
     if (options_.answer_on_io_thread && options_.answer_on_io_thread(*request)) {
-      return Write(server_.Answer(*request), keep_alive, version, head);
+      Response response = server_.Answer(*request);
+      DropBodyFile(*request);
+      return Write(std::move(response), keep_alive, version, head);
     }
     stream_.expires_never();  // the worker's time is not the client's
     server_.workers().Post([self = shared_from_this(), request, keep_alive, version, head] {
       Response response = self->server_.Answer(*request);
+      DropBodyFile(*request);  // before the answer leaves: the caller sees it gone
       net::post(self->stream_.get_executor(),
                 [self, response = std::move(response), keep_alive, version, head]() mutable {
                   self->Write(std::move(response), keep_alive, version, head);
@@ -375,6 +463,7 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   // Answers a request the server refuses by itself, then closes.
   void Refuse(int status, const std::string& text) {
     parser_.reset();
+    RemoveBodyFile();
     Response refusal = ErrorAnswer(options_, status, text);
     refusal.close = true;
     Write(std::move(refusal), false, 11, false);
@@ -409,6 +498,9 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  // Replaces parser_ for a body that goes to the file at body_path_.
+  std::optional<bhttp::request_parser<bhttp::file_body>> file_parser_;
+  std::string body_path_;
   const std::string host_;
   const uint16_t port_;
   const bool local_;

@@ -18,6 +18,12 @@
 // request without Content-Length or Transfer-Encoding has an empty body.
 // Malformed requests answer 400 and close.
 //
+// Bodies may go to a file instead of memory (Options::body_to_file): the
+// server then writes the body to a new file as it arrives, under that
+// request's own size limit, and removes the file once the handler has
+// returned (a handler keeps it by renaming it away first) or when the body
+// never arrives whole.
+//
 // Each request passes `pre_routing` (if set) and then `handler`; headers the
 // pre-routing hook put in its response are sent with the handler's answer
 // unless the handler set the same name. A handler that throws answers 500.
@@ -39,6 +45,12 @@
 #include "backend/platform/http/message.h"
 
 namespace dagamora::http {
+
+// Where a streamed body goes (Options::body_to_file).
+struct BodyFile {
+  std::string folder;    // the file is made here: a new name, mode 0600
+  size_t max_bytes = 0;  // this body's limit, instead of max_body_bytes
+};
 
 struct Options {
   // Reading a request's head, in total.
@@ -71,6 +83,14 @@ struct Options {
   // their status and English reason, so a program can answer them in its
   // own format. Empty: plain text. The server still closes after a refusal.
   std::function<Response(int status, const std::string& reason)> error_answer;
+
+  // Chooses, from a request's head, the requests whose body is written to a
+  // file instead of memory; nullopt keeps it in memory under
+  // `max_body_bytes`. The handler finds the file's path in
+  // Request::body_file and an empty Request::body. Called on an I/O thread
+  // with the head only (no body, no path parameters): must not block.
+  // Empty: every body is held in memory.
+  std::function<std::optional<BodyFile>(const Request& head)> body_to_file;
 
   size_t io_threads = 1;
   size_t worker_threads = 4;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "cloud/storage/migrations/schema_v1.h"
+#include "cloud/storage/migrations/schema_v3.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -18,7 +19,9 @@ std::string ForEngine(std::string sql, Engine engine) {
 
 }  // namespace
 
-std::vector<Migration> MigrationsFor(Engine engine) { return {{1, ForEngine(kSchemaV1, engine)}}; }
+std::vector<Migration> MigrationsFor(Engine engine) {
+  return {{1, ForEngine(kSchemaV1, engine)}, {3, ForEngine(kSchemaV3, engine)}};
+}
 
 Status Migrate(Database& db) {
   Status bootstrap = RunInTransaction(db, [&](Transaction& tx) {
