@@ -24,6 +24,7 @@ import time
 PG_BIN = "/usr/lib/postgresql/15/bin/"
 NGINX = "/usr/sbin/nginx"
 TEMPLATE = os.path.join(tempfile.gettempdir(), "dagamora-cloud-pg15-template")
+IDLE_SECONDS = 3
 DENOMINATIONS = [100000, 50000, 20000, 10000, 5000, 2000, 1000, 500, 200, 100]
 
 
@@ -252,6 +253,7 @@ class Client:
         self.port = port
         self.token = token
         self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        self.last_use = 0.0
 
     def call(self, method, path, body=None, headers=None, raw=False):
         headers = dict(headers or {})
@@ -260,9 +262,12 @@ class Client:
         if body is not None and not isinstance(body, bytes):
             body = json.dumps(body).encode()
             headers["Content-Type"] = "application/json"
+        if time.monotonic() - self.last_use > IDLE_SECONDS:
+            self.connection.close()  # the service ends idle connections after 5 s
         self.connection.request(method, path, body=body, headers=headers)
         response = self.connection.getresponse()
         data = response.read()
+        self.last_use = time.monotonic()
         if raw:
             return response.status, data
         return response.status, json.loads(data) if data else None
