@@ -99,7 +99,7 @@ class Store:
         Store.count += 1
         self.port = port
         self.slug = f"bench-{Store.count}"
-        self.admin = Client(port)
+        self.admin = Client(port, timeout=300)  # an import on a busy machine
         self.admin.token = must("register", self.admin.call("POST", "/api/register", {
             "store_name": f"Toko {self.slug}", "store_slug": self.slug, "username": "pemilik",
             "password": "rahasia-pemilik"}), 200)["access_token"]
@@ -222,6 +222,7 @@ def main():
 
         def note(name, value):
             figures.setdefault(name, []).append(value)
+            print(f"  {name}: {value}", flush=True)
 
         for run in range(options.runs):
             note("floor", wrk(f"http://127.0.0.1:{nginx.port}/floor.json", seconds))

@@ -249,10 +249,10 @@ http {{
 class Client:
     """One keep-alive connection to a port, JSON in and out."""
 
-    def __init__(self, port, token=None):
+    def __init__(self, port, token=None, timeout=30):
         self.port = port
         self.token = token
-        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        self.connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
         self.last_use = 0.0
 
     def call(self, method, path, body=None, headers=None, raw=False):
