@@ -7,6 +7,7 @@
 // Each option may also come from the environment (DAGAMORA_CLOUD_LISTEN,
 // _DATABASE, _DATA_DIR, _WEB_DIR, _TRUSTED_ORIGINS comma-separated, _DEMO=1);
 // the command line wins. Stops cleanly on SIGINT or SIGTERM.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -125,6 +126,12 @@ bool MakePrivateDir(const std::string& dir) {
 int main(int argc, char** argv) {
   Config config;
   if (!ParseArgs(argc, argv, &config)) return 2;
+  // Workers build and free answers of a megabyte and more (a catalogue of
+  // thousands of products). By default glibc gives a thread's free memory
+  // back after each one and maps such blocks afresh, so every request
+  // page-faults it all in again; keep up to 64 MB per arena instead.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   std::string host;
   int port = 0;
   if (!SplitListen(config.listen, &host, &port)) {

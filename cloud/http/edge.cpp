@@ -168,6 +168,73 @@ Json EncodeProduct(const Product& product, const AuthContext& ctx) {
           {"updated_at", FormatLocal(product.updated_at, ctx.utc_offset)}};
 }
 
+namespace {
+
+// `text` as a JSON string, the bytes Json::dump(..., replace) writes.
+void AppendString(std::string& out, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+      out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+    }
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void AppendInt(std::string& out, int64_t value) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// Whole amounts below this print as Json prints such a double: digits and ".0".
+constexpr Money kWholeDoubleLimit = 1'000'000'000'000'000;
+
+// A whole rupiah amount as Json writes the double ("3500.0"); others through Json.
+void AppendMoney(std::string& out, Money money) {
+  if (money % kHundredths == 0 && money > -kWholeDoubleLimit && money < kWholeDoubleLimit) {
+    AppendInt(out, money / kHundredths);
+    out += ".0";
+    return;
+  }
+  out += Json(MoneyToRupiah(money)).dump();
+}
+
+}  // namespace
+
+std::string EncodeProductList(const std::vector<Product>& products, const AuthContext& ctx) {
+  std::string out;
+  out.reserve(products.size() * 256 + 2);
+  out += '[';
+  for (const Product& p : products) {
+    if (out.size() > 1) out += ',';
+    // The keys in Json's (sorted) order.
+    out += "{\"barcode\":";
+    AppendString(out, p.barcode);
+    out += ",\"cost_price\":";
+    AppendMoney(out, p.cost_price);
+    out += ",\"created_at\":";
+    AppendString(out, FormatLocal(p.created_at, ctx.utc_offset));
+    out += ",\"id\":";
+    AppendInt(out, p.id);
+    out += ",\"name\":";
+    AppendString(out, p.name);
+    out += ",\"selling_price\":";
+    AppendMoney(out, p.selling_price);
+    out += ",\"shelf_stock\":";
+    AppendInt(out, p.shelf_stock);
+    out += ",\"updated_at\":";
+    AppendString(out, FormatLocal(p.updated_at, ctx.utc_offset));
+    out += ",\"warehouse_stock\":";
+    AppendInt(out, p.warehouse_stock);
+    out += '}';
+  }
+  out += ']';
+  return out;
+}
+
 Json EncodeOrder(const Order& order, const AuthContext& ctx) {
   Json items = Json::array();
   for (const OrderItem& item : order.items) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/common/status.h"
 #include "backend/platform/http/message.h"
@@ -53,6 +54,9 @@ std::optional<int64_t> PathId(const Request& request);
 Json EncodeUser(const User& user, const AuthContext& ctx);
 Json EncodeTenant(const Tenant& tenant);
 Json EncodeProduct(const Product& product, const AuthContext& ctx);
+// The catalogue as JSON text: the same bytes as an array of EncodeProduct
+// dumped, written directly (thousands of products are the largest answer).
+std::string EncodeProductList(const std::vector<Product>& products, const AuthContext& ctx);
 Json EncodeOrder(const Order& order, const AuthContext& ctx);
 Json EncodeSession(const CashierSession& session, const AuthContext& ctx);
 Json EncodeLedger(const LedgerEntry& entry, const AuthContext& ctx, bool vault);

@@ -53,9 +53,9 @@ void AddProductRoutes(Router& router, Services& services, const std::string& pre
              Authed(services, [&services](const Request&, const AuthContext& ctx) {
                auto products = services.products.List(ctx);
                if (!products.ok()) return ErrorAnswer(products.status());
-               Json list = Json::array();
-               for (const Product& product : *products) list.push_back(EncodeProduct(product, ctx));
-               return JsonAnswer(200, list);
+               Response answer;
+               answer.SetContent(EncodeProductList(*products, ctx), "application/json");
+               return answer;
              }));
 
   router.Add("POST", prefix + "/products",
