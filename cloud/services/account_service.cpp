@@ -258,22 +258,30 @@ Status AccountService::EnsurePlatformAccount(const std::string& data_dir) {
   Result<std::string> hash = HashPassword(*password);
   if (!hash.ok()) return hash.status();
   std::string path = data_dir + "/" + kInitialPasswordsFile;
-  RETURN_IF_ERROR(
-      WriteSecretFile(path,
-                      "Dagamora cloud: initial password of the platform account.\n"
-                      "Sign in with store ID \"superadmin\", change it, then delete this file.\n\n"
-                      "superadmin: " +
-                          *password + "\n",
-                      SecretWrite::kCreateNew));
-  Status status = RunInTransaction(db_, [&](Transaction& tx) {
-    return user_repository::Insert(tx, 0, kPlatformStoreId, *hash, kRoleSuperadmin, clock_())
-        .status();
-  });
-  // Another instance created it first: its password file is the true one.
-  if (status.code() == StatusCode::kConflict) {
-    ::unlink(path.c_str());
+  const std::string text =
+      "Dagamora cloud: initial password of the platform account.\n"
+      "Sign in with store ID \"superadmin\", change it, then delete this file.\n\n"
+      "superadmin: " +
+      *password + "\n";
+  // The account and its file go together: the file is written inside the
+  // account's transaction, so of several instances starting on one database
+  // (and one data folder) exactly one creates both, and the others see the
+  // account taken and go on.
+  bool wrote = false;
+  Status status = RunInTransaction(db_, [&](Transaction& tx) -> Status {
+    if (wrote) {  // a retried attempt: the earlier file belongs to no account
+      ::unlink(path.c_str());
+      wrote = false;
+    }
+    RETURN_IF_ERROR(
+        user_repository::Insert(tx, 0, kPlatformStoreId, *hash, kRoleSuperadmin, clock_())
+            .status());
+    RETURN_IF_ERROR(WriteSecretFile(path, text, SecretWrite::kCreateNew));
+    wrote = true;
     return Status::Ok();
-  }
+  });
+  if (!status.ok() && wrote) ::unlink(path.c_str());
+  if (status.code() == StatusCode::kConflict) return Status::Ok();
   return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "cloud/repository/tenant_repository.h"
 #include "cloud/tests/support/store_fixture.h"
@@ -141,7 +142,15 @@ TEST_P(AccountsTest, PlatformAccountIsCreatedOnceWithAPrivatePasswordFile) {
                                                 std::to_string(static_cast<int>(GetParam())));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  ASSERT_TRUE(accounts->EnsurePlatformAccount(folder).ok());
+  // Instances starting together on one database and one data folder: one
+  // account, one file, every start succeeds.
+  std::vector<std::thread> starts;
+  std::vector<Status> started(4);
+  for (Status& status : started) {
+    starts.emplace_back([&] { status = accounts->EnsurePlatformAccount(folder); });
+  }
+  for (std::thread& start : starts) start.join();
+  for (const Status& status : started) ASSERT_TRUE(status.ok()) << status.message();
   std::string path = folder + "/" + kInitialPasswordsFile;
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
