@@ -1,5 +1,7 @@
 #include "cloud/repository/product_repository.h"
 
+#include <unordered_map>
+
 namespace dagamora::cloud::product_repository {
 namespace {
 
@@ -70,6 +72,49 @@ Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
                                          "RETURNING ") +
                                  kColumns,
                              {tenant_id, barcode}, kMissing));
+}
+
+Result<std::vector<std::string>> ListBarcodes(Transaction& tx, int64_t tenant_id) {
+  Result<Rows> rows =
+      tx.Query("SELECT barcode FROM products WHERE tenant_id = $1 AND deleted = 0", {tenant_id});
+  if (!rows.ok()) return rows.status();
+  std::vector<std::string> barcodes;
+  barcodes.reserve(rows->size());
+  for (size_t r = 0; r < rows->size(); ++r) barcodes.push_back(rows->Text(r, 0));
+  return barcodes;
+}
+
+Result<std::vector<int64_t>> InsertMany(Transaction& tx, int64_t tenant_id,
+                                        const std::vector<Product>& products, int64_t now) {
+  if (products.empty()) return std::vector<int64_t>();
+  std::string sql =
+      "INSERT INTO products (tenant_id, barcode, name, cost_price, selling_price, shelf_stock, "
+      "warehouse_stock, created_at, updated_at) VALUES ";
+  Params params = {tenant_id, now};
+  for (size_t i = 0; i < products.size(); ++i) {
+    const Product& p = products[i];
+    size_t n = params.size();
+    if (i > 0) sql += ", ";
+    sql += "($1, $" + std::to_string(n + 1) + ", $" + std::to_string(n + 2) + ", $" +
+           std::to_string(n + 3) + ", $" + std::to_string(n + 4) + ", $" + std::to_string(n + 5) +
+           ", $" + std::to_string(n + 6) + ", $2, $2)";
+    params.insert(params.end(), {p.barcode, p.name, p.cost_price, p.selling_price, p.shelf_stock,
+                                 p.warehouse_stock});
+  }
+  // The order of RETURNING rows is not promised; the barcodes, unique in the
+  // store, put the ids back in order.
+  Result<Rows> rows = tx.Query(sql + " RETURNING id, barcode", params);
+  if (!rows.ok()) return rows.status();
+  std::unordered_map<std::string, int64_t> ids;
+  for (size_t r = 0; r < rows->size(); ++r) ids[rows->Text(r, 1)] = rows->Int(r, 0);
+  std::vector<int64_t> ordered;
+  ordered.reserve(products.size());
+  for (const Product& p : products) {
+    auto it = ids.find(p.barcode);
+    if (it == ids.end()) return Status::Error("inserted product without its id: " + p.barcode);
+    ordered.push_back(it->second);
+  }
+  return ordered;
 }
 
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& p, int64_t now) {

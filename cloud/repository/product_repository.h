@@ -24,6 +24,13 @@ Result<Product> GetForUpdate(Transaction& tx, int64_t tenant_id, int64_t product
 // when the store has none.
 Result<Product> GetByBarcodeForUpdate(Transaction& tx, int64_t tenant_id,
                                       const std::string& barcode);
+// Barcodes of the store's visible products.
+Result<std::vector<std::string>> ListBarcodes(Transaction& tx, int64_t tenant_id);
+// Inserts every product in one statement (callers keep batches to a few
+// hundred); answers their ids in the order given. kConflict when a barcode
+// is taken.
+Result<std::vector<int64_t>> InsertMany(Transaction& tx, int64_t tenant_id,
+                                        const std::vector<Product>& products, int64_t now);
 // The new id; kConflict when the store has a visible product with that barcode.
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Product& product, int64_t now);
 // Every field but the id and the times; kConflict on a taken barcode.

@@ -10,6 +10,25 @@ Status Insert(Transaction& tx, int64_t tenant_id, const StockMutation& m) {
        m.user_id, m.created_at});
 }
 
+Status InsertMany(Transaction& tx, int64_t tenant_id, const std::vector<StockMutation>& mutations) {
+  if (mutations.empty()) return Status::Ok();
+  std::string sql =
+      "INSERT INTO stock_mutations (tenant_id, product_id, type, from_location, to_location, "
+      "quantity, reference, user_id, created_at) VALUES ";
+  Params params = {tenant_id};
+  for (size_t i = 0; i < mutations.size(); ++i) {
+    const StockMutation& m = mutations[i];
+    size_t n = params.size();
+    if (i > 0) sql += ", ";
+    sql += "($1";
+    for (size_t k = 1; k <= 8; ++k) sql += ", $" + std::to_string(n + k);
+    sql += ")";
+    params.insert(params.end(), {m.product_id, m.type, m.from_location, m.to_location, m.quantity,
+                                 m.reference, m.user_id, m.created_at});
+  }
+  return tx.Exec(sql, params);
+}
+
 Result<std::vector<StockMutation>> List(Transaction& tx, int64_t tenant_id) {
   Result<Rows> rows = tx.Query(
       "SELECT m.id, m.product_id, COALESCE(p.name, ''), m.type, m.from_location, m.to_location, "

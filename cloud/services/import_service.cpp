@@ -1,6 +1,8 @@
 #include "cloud/services/import_service.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "cloud/import/ean13.h"
 #include "cloud/repository/idempotency_repository.h"
@@ -79,10 +81,28 @@ Result<ImportResult> Decode(const std::string& text) {
   return r;
 }
 
+// Writes a sheet's rows: known barcodes one by one (each product's row is
+// locked, read and updated, so a sale at the same moment is not lost), new
+// products and all movements in multi-row statements, which keeps a large
+// import to a few dozen round trips on PostgreSQL.
 class SheetWriter {
  public:
+  static constexpr size_t kBatch = 250;
+
   SheetWriter(Transaction& tx, const AuthContext& ctx, int64_t now)
       : tx_(tx), ctx_(ctx), now_(now) {}
+
+  Status Start(const ImportSheet& sheet) {
+    Result<std::vector<std::string>> barcodes =
+        product_repository::ListBarcodes(tx_, ctx_.tenant_id);
+    if (!barcodes.ok()) return barcodes.status();
+    known_.insert(barcodes->begin(), barcodes->end());
+    taken_ = known_;
+    for (const ImportRow& row : sheet.rows) {
+      if (row.barcode) taken_.insert(*row.barcode);
+    }
+    return Status::Ok();
+  }
 
   Status Store(const ImportRow& row, ImportResult& result) {
     Product product;
@@ -91,52 +111,79 @@ class SheetWriter {
     product.selling_price = row.price;
     product.shelf_stock = row.shelf;
     product.warehouse_stock = row.warehouse;
-    std::vector<StockMutation> changes;
+    if (row.barcode && known_.count(*row.barcode)) {
+      Result<Product> before =
+          product_repository::GetByBarcodeForUpdate(tx_, ctx_.tenant_id, *row.barcode);
+      if (!before.ok()) return before.status();
+      product.id = before->id;
+      product.barcode = *row.barcode;
+      RETURN_IF_ERROR(product_repository::Update(tx_, ctx_.tenant_id, product, now_));
+      AddMoves(product.id, before->shelf_stock, row.shelf, before->warehouse_stock, row.warehouse);
+      ++result.updated;
+      return moves_.size() >= kBatch ? FlushMoves() : Status::Ok();
+    }
     if (row.barcode) {
       product.barcode = *row.barcode;
-      Result<Product> before =
-          product_repository::GetByBarcodeForUpdate(tx_, ctx_.tenant_id, product.barcode);
-      if (before.ok()) {
-        product.id = before->id;
-        RETURN_IF_ERROR(product_repository::Update(tx_, ctx_.tenant_id, product, now_));
-        AddStockChange(changes, "RAK", before->shelf_stock, row.shelf);
-        AddStockChange(changes, "GUDANG", before->warehouse_stock, row.warehouse);
-        ++result.updated;
-        return Write(product.id, changes);
-      }
-      if (before.status().code() != StatusCode::kNotFound) return before.status();
     } else {
-      Result<std::string> code = GenerateStoreEan13([&](std::string_view candidate) {
-        auto taken =
-            product_repository::GetByBarcodeForUpdate(tx_, ctx_.tenant_id, std::string(candidate));
-        return taken.ok() || taken.status().code() != StatusCode::kNotFound;
-      });
+      Result<std::string> code =
+          GenerateStoreEan13([&](std::string_view c) { return taken_.count(std::string(c)) > 0; });
       if (!code.ok()) return code.status();
       product.barcode = *code;
+      taken_.insert(product.barcode);
     }
-    Result<int64_t> id = product_repository::Insert(tx_, ctx_.tenant_id, product, now_);
-    if (!id.ok()) return id.status();
-    AddStockChange(changes, "RAK", 0, row.shelf);
-    AddStockChange(changes, "GUDANG", 0, row.warehouse);
+    fresh_.push_back(std::move(product));
     ++result.created;
-    return Write(*id, changes);
+    return fresh_.size() >= kBatch ? FlushProducts() : Status::Ok();
+  }
+
+  Status Finish() {
+    RETURN_IF_ERROR(FlushProducts());
+    return FlushMoves();
   }
 
  private:
-  Status Write(int64_t product_id, std::vector<StockMutation>& changes) {
+  void AddMoves(int64_t product_id, int64_t shelf_before, int64_t shelf_after,
+                int64_t warehouse_before, int64_t warehouse_after) {
+    std::vector<StockMutation> changes;
+    AddStockChange(changes, "RAK", shelf_before, shelf_after);
+    AddStockChange(changes, "GUDANG", warehouse_before, warehouse_after);
     for (StockMutation& m : changes) {
       m.product_id = product_id;
       m.reference = kReference;
       m.user_id = ctx_.user_id;
       m.created_at = now_;
-      RETURN_IF_ERROR(stock_mutation_repository::Insert(tx_, ctx_.tenant_id, m));
+      moves_.push_back(std::move(m));
     }
+  }
+
+  Status FlushProducts() {
+    Result<std::vector<int64_t>> ids =
+        product_repository::InsertMany(tx_, ctx_.tenant_id, fresh_, now_);
+    if (!ids.ok()) return ids.status();
+    for (size_t i = 0; i < fresh_.size(); ++i) {
+      AddMoves((*ids)[i], 0, fresh_[i].shelf_stock, 0, fresh_[i].warehouse_stock);
+    }
+    fresh_.clear();
+    return moves_.size() >= kBatch ? FlushMoves() : Status::Ok();
+  }
+
+  Status FlushMoves() {
+    for (size_t at = 0; at < moves_.size(); at += kBatch) {
+      std::vector<StockMutation> batch(moves_.begin() + at,
+                                       moves_.begin() + std::min(moves_.size(), at + kBatch));
+      RETURN_IF_ERROR(stock_mutation_repository::InsertMany(tx_, ctx_.tenant_id, batch));
+    }
+    moves_.clear();
     return Status::Ok();
   }
 
   Transaction& tx_;
   const AuthContext& ctx_;
   int64_t now_;
+  std::unordered_set<std::string> known_;  // the store's visible barcodes
+  std::unordered_set<std::string> taken_;  // those and the file's own
+  std::vector<Product> fresh_;
+  std::vector<StockMutation> moves_;
 };
 
 }  // namespace
@@ -171,7 +218,9 @@ Result<ImportResult> ImportService::Import(const AuthContext& ctx, std::string_v
     }
     if (sheet->rows.empty()) return Invalid(NothingToStore(*sheet));
     SheetWriter writer(tx, ctx, now);
+    RETURN_IF_ERROR(writer.Start(*sheet));
     for (const ImportRow& row : sheet->rows) RETURN_IF_ERROR(writer.Store(row, result));
+    RETURN_IF_ERROR(writer.Finish());
     result.skipped = sheet->skipped;
     result.refused = sheet->refused;
     result.message = Summary(result);
