@@ -293,6 +293,42 @@ TEST(HttpServerTest, ListenReportsTheSystemsReasonAndHeadAnswersWithoutBody) {
   EXPECT_EQ(next.body, "ok");
 }
 
+// A file body is sent from the file: the same bytes, its length on HEAD,
+// the connection kept for the next request; a file gone answers 500.
+TEST(HttpServerTest, FileBodiesAreSentFromTheFile) {
+  std::string path = ::testing::TempDir() + "file_body_" + std::to_string(::getpid());
+  std::string content;
+  for (int i = 0; content.size() < 3 * 1024 * 1024; ++i) content += std::to_string(i) + ",";
+  std::ofstream(path, std::ios::binary) << content;
+  Server server(TestOptions(), [&path](const Request& request) {
+    Response response;
+    response.body_file = request.path == "/file" ? path : path + ".gone";
+    response.SetHeader("Content-Type", "application/octet-stream");
+    return response;
+  });
+  ASSERT_TRUE(server.Listen("127.0.0.1", 0).ok());
+  server.Start();
+  // HEAD on a connection of its own, closed after it: a reader cannot tell
+  // a HEAD answer's end from its Content-Length.
+  int head_fd = ConnectFrom("127.0.0.1", "127.0.0.1", server.port());
+  SendAll(head_fd, "HEAD /file HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  testing::HttpReply head = ReadReply(head_fd, nullptr);
+  close(head_fd);
+  int fd = ConnectFrom("127.0.0.1", "127.0.0.1", server.port());
+  SendAll(fd, "GET /file HTTP/1.1\r\nHost: x\r\n\r\nGET /gone HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string pending;
+  testing::HttpReply get = ReadReply(fd, &pending);
+  testing::HttpReply gone = ReadReply(fd, &pending);
+  close(fd);
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.Header("Content-Length"), std::to_string(content.size()));
+  EXPECT_EQ(get.status, 200);
+  EXPECT_TRUE(get.body == content) << get.body.size() << " bytes";
+  EXPECT_EQ(gone.status, 500);
+  std::filesystem::remove(path);
+}
+
 // Requests marked for the I/O thread are answered even while every worker is
 // busy; the rest wait for a worker.
 TEST(HttpServerTest, RequestsForTheIoThreadPassBusyWorkers) {

@@ -90,17 +90,19 @@ Response ServeStatic(const StaticFolder& folder, const Request& request) {
     file = Resolve(folder.root, "index.html");
   }
   if (!file) return NotFound();
-  std::optional<std::string> content = ReadAll(*file);
-  if (!content) return NotFound();
   Response answer;
   if (folder.as_download) {
+    // Downloads may be large: sent from the file in pieces.
     std::string name = file->substr(file->rfind('/') + 1);
-    answer.SetContent(std::move(*content), "application/octet-stream");
+    answer.body_file = *file;
+    answer.SetHeader("Content-Type", "application/octet-stream");
     answer.SetHeader("Content-Disposition", "attachment; filename=\"" + name + "\"");
     answer.SetHeader("X-Content-Type-Options", "nosniff");
     answer.SetHeader("Cache-Control", "no-cache");
     return answer;
   }
+  std::optional<std::string> content = ReadAll(*file);
+  if (!content) return NotFound();
   answer.SetContent(std::move(*content), ContentType(*file));
   // Hashed bundle names may be kept; index.html must be asked for again.
   answer.SetHeader("Cache-Control", file->size() >= 10 && file->ends_with("index.html")

@@ -43,6 +43,10 @@ struct Response {
   int status = 200;
   Headers headers;  // sent in this order; Content-Length and Connection are the server's
   std::string body;
+  // When set (and `body` empty), the body is this file, read and sent in
+  // pieces, so a large file is never held whole in memory. A file that
+  // cannot be opened answers 500.
+  std::string body_file;
   // Closes the connection after this answer.
   bool close = false;
 

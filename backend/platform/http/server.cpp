@@ -420,44 +420,82 @@ class Server::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void Write(Response response, bool keep_alive, unsigned version, bool head) {
-    std::shared_ptr<bhttp::response<bhttp::string_body>> message;
+    if (!response.body_file.empty())
+      return WriteFile(std::move(response), keep_alive, version, head);
+    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
     try {
-      message = Serialize(std::move(response), keep_alive, version, head);
+      Fill(*message, response, keep_alive, version);
+      if (head) {
+        message->content_length(response.body.size());
+      } else {
+        message->body() = std::move(response.body);
+        message->prepare_payload();
+      }
     } catch (const std::exception&) {  // a status or header Beast refuses
-      message = Serialize(ErrorAnswer(options_, 500, "Internal error"), false, version, head);
+      message = std::make_shared<bhttp::response<bhttp::string_body>>();
+      Response failed = ErrorAnswer(options_, 500, "Internal error");
+      Fill(*message, failed, false, version);
+      message->body() = std::move(failed.body);
+      message->prepare_payload();
     }
+    Send(message, options_.write_timeout);
+  }
+
+  // A file body goes out in pieces; its deadline grows with its size, so a
+  // large download over a modest line (64 KiB/s) is not cut off.
+  void WriteFile(Response response, bool keep_alive, unsigned version, bool head) {
+    auto message = std::make_shared<bhttp::response<bhttp::file_body>>();
+    beast::error_code ec;
+    message->body().open(response.body_file.c_str(), beast::file_mode::scan, ec);
+    if (ec) {
+      Response failed = ErrorAnswer(options_, 500, "Internal error");
+      failed.close = response.close;
+      return Write(std::move(failed), keep_alive, version, head);
+    }
+    uint64_t size = message->body().size();
+    try {
+      if (head) {
+        auto bare = std::make_shared<bhttp::response<bhttp::empty_body>>();
+        Fill(*bare, response, keep_alive, version);
+        bare->content_length(size);
+        return Send(bare, options_.write_timeout);
+      }
+      Fill(*message, response, keep_alive, version);
+    } catch (const std::exception&) {  // a status or header Beast refuses
+      return Write(ErrorAnswer(options_, 500, "Internal error"), false, version, head);
+    }
+    message->prepare_payload();
+    Send(message, options_.write_timeout + std::chrono::milliseconds(size / 64));
+  }
+
+  // Status, headers (but those the server owns) and keep-alive of `response`.
+  template <class Body>
+  void Fill(bhttp::response<Body>& message, const Response& response, bool keep_alive,
+            unsigned version) {
+    message.version(version);
+    message.result(static_cast<unsigned>(response.status));
+    for (const auto& [name, value] : response.headers) {
+      if (NameEquals(name, "Content-Length") || NameEquals(name, "Connection") ||
+          NameEquals(name, "Transfer-Encoding")) {
+        continue;
+      }
+      message.insert(name, value);
+    }
+    ++served_;
+    message.keep_alive(keep_alive && !response.close &&
+                       served_ < options_.max_requests_per_connection);
+  }
+
+  template <class Body>
+  void Send(std::shared_ptr<bhttp::response<Body>> message, std::chrono::milliseconds deadline) {
     bool keep = message->keep_alive();
-    stream_.expires_after(options_.write_timeout);
+    stream_.expires_after(deadline);
     bhttp::async_write(stream_, *message,
                        [self = shared_from_this(), message, keep](beast::error_code ec, size_t) {
                          if (ec) return self->Close();
                          if (keep) return self->WaitForNext();
                          self->Linger();
                        });
-  }
-
-  std::shared_ptr<bhttp::response<bhttp::string_body>> Serialize(Response response, bool keep_alive,
-                                                                 unsigned version, bool head) {
-    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
-    message->version(version);
-    message->result(static_cast<unsigned>(response.status));
-    for (auto& [name, value] : response.headers) {
-      if (NameEquals(name, "Content-Length") || NameEquals(name, "Connection") ||
-          NameEquals(name, "Transfer-Encoding")) {
-        continue;
-      }
-      message->insert(name, value);
-    }
-    if (head) {
-      message->content_length(response.body.size());
-    } else {
-      message->body() = std::move(response.body);
-      message->prepare_payload();
-    }
-    ++served_;
-    bool keep = keep_alive && !response.close && served_ < options_.max_requests_per_connection;
-    message->keep_alive(keep);
-    return message;
   }
 
   // Answers a request the server refuses by itself, then closes.
