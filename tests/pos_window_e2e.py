@@ -119,7 +119,8 @@ def open_shift(window):
 def sell_for_cash(window):
     """Scans the product and sells it with F9; returns the total the screen showed."""
     window.type_into("[data-testid=search]", BARCODE + KEY["Enter"])
-    if not wait_for(lambda: window.execute("return document.querySelectorAll('[data-testid=cart] tbody tr td').length > 1;"), 20):
+    in_cart = "return document.querySelectorAll('[data-testid=cart] tbody tr td').length > 1;"
+    if not wait_for(lambda: window.execute(in_cart), 20):
         raise WebDriverError("the scanned product never reached the cart")
     total = window.execute("""return [...document.querySelectorAll('[data-testid=summary] .row')]
       .map(r => r.innerText.replace(/\\s+/g, ' ').trim()).find(t => t.startsWith('TOTAL AKHIR'));""")

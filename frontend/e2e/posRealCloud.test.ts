@@ -34,7 +34,8 @@ async function seedStore() {
   expect(registered.status).toBe(200)
   adminToken = registered.data.access_token
   const as = (method: string, path: string, body?: unknown) => cloud.call(method, path, body, adminToken)
-  expect((await as('POST', '/settings/setup', { store_name: 'Toko Nusa', store_address: 'Jl. Merdeka 1', tax_rate: 10 })).status).toBe(200)
+  const setup = await as('POST', '/settings/setup', { store_name: 'Toko Nusa', store_address: 'Jl. Merdeka 1', tax_rate: 10 })
+  expect(setup.status).toBe(200)
   expect((await as('POST', '/vault/deposit', { amount: 1_000_000, description: 'Modal awal' })).status).toBe(201)
   const products = [
     { name: 'Kopi Susu', barcode: '8991001', selling_price: 12345, shelf_stock: 5 },
@@ -302,7 +303,9 @@ describe('the till on the real cloud service', () => {
 
     const orders = await storedOrders() // newest first
     expect(orders).toHaveLength(3)
-    const tehBotol = [{ product_id: product['Teh Botol']!.id, product_name: 'Teh Botol', quantity: 1, price: 5000, discount: 0, total: 5000 }]
+    const tehBotol = [
+      { product_id: product['Teh Botol']!.id, product_name: 'Teh Botol', quantity: 1, price: 5000, discount: 0, total: 5000 },
+    ]
     expect(asSold(orders[1]!)).toEqual({
       total_amount: 5000, tax_amount: 500, discount: 0, final_amount: 5500,
       payment_method: 'Cash', amount_paid: 10000, change_amount: 4500, items: tehBotol,
@@ -332,7 +335,8 @@ describe('the till on the real cloud service', () => {
     await page.getByRole('button', { name: 'Tutup Sesi (Setor ke Brankas)' }).click()
     const closed = await (await closing).json()
     expect(closed).toMatchObject({ id: shift.id, status: 'CLOSED' })
-    expect([closed.end_amount_calculated, closed.end_amount_physical, closed.difference].map(Number)).toEqual([318_600, 318_000, -600])
+    const figures = [closed.end_amount_calculated, closed.end_amount_physical, closed.difference]
+    expect(figures.map(Number)).toEqual([318_600, 318_000, -600])
     expect(JSON.parse(closed.end_denoms)).toMatchObject({ '100000': 3, '10000': 1, '1000': 8 })
     await blocker.waitFor()
     await page.getByText('POS System - Standby').waitFor()
@@ -345,7 +349,8 @@ describe('the till on the real cloud service', () => {
 
   it('stores one order for a double F9 and for a replayed key, and keeps the cart when another till took the stock', async () => {
     const cashier = await signIn('kasir2', 'kasir123')
-    const opened = await cloud.call('POST', '/sessions/open', { start_amount: 100_000, start_denoms: counted({ '100000': 1 }) }, cashier.token)
+    const start = { start_amount: 100_000, start_denoms: counted({ '100000': 1 }) }
+    const opened = await cloud.call('POST', '/sessions/open', start, cashier.token)
     expect(opened.status).toBe(201)
     const page = await openTill('kasir2')
     await page.getByText('POS System - Aktif').waitFor()
@@ -392,10 +397,14 @@ describe('the till on the real cloud service', () => {
     await scan(page, '8994004')
     expect((await cartRows(page))[0]![1]).toBe('2 x Rp 3.000 ✏️')
     const other = await signIn('kasir3', 'kasir123')
-    expect((await cloud.call('POST', '/sessions/open', { start_amount: 0, start_denoms: counted({}) }, other.token)).status).toBe(201)
+    const empty = { start_amount: 0, start_denoms: counted({}) }
+    expect((await cloud.call('POST', '/sessions/open', empty, other.token)).status).toBe(201)
     const elsewhere = await cloud.call('POST', '/orders', {
-      total_amount: 3000, tax_amount: 300, discount: 0, final_amount: 3300, payment_method: 'Cash', amount_paid: 3300, change_amount: 0,
-      items: [{ product_id: product['Air Mineral']!.id, product_name: 'Air Mineral', quantity: 1, price: 3000, discount: 0, total: 3000 }],
+      total_amount: 3000, tax_amount: 300, discount: 0, final_amount: 3300,
+      payment_method: 'Cash', amount_paid: 3300, change_amount: 0,
+      items: [
+        { product_id: product['Air Mineral']!.id, product_name: 'Air Mineral', quantity: 1, price: 3000, discount: 0, total: 3000 },
+      ],
     }, other.token)
     expect(elsewhere.status).toBe(201)
 
