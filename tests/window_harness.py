@@ -265,3 +265,40 @@ class Window:
     def rect(self):
         return self._session_request("GET", "/window/rect")
 
+    # --- the page, driven as a user would -------------------------------
+
+    def find(self, css, timeout=20):
+        """The WebDriver id of the first element matching `css`, once there is one."""
+        found = wait_for(lambda: self._session_request(
+            "POST", "/element", {"using": "css selector", "value": css}), timeout)
+        if not found:
+            raise WebDriverError(f"no element matches {css!r}")
+        return found[ELEMENT]
+
+    def type_into(self, css, text):
+        """Focuses the element and types `text` (WebDriver key codes allowed)."""
+        self._session_request("POST", f"/element/{self.find(css)}/value", {"text": text})
+
+    def press(self, *keys):
+        """Presses `keys` together, as a chord: down in order, up in reverse."""
+        actions = [{"type": "keyDown", "value": k} for k in keys]
+        actions += [{"type": "keyUp", "value": k} for k in reversed(keys)]
+        self._session_request("POST", "/actions", {"actions": [{"type": "key", "id": "keys", "actions": actions}]})
+
+    def click_button(self, text, timeout=20):
+        """Clicks the first enabled button whose text contains `text`."""
+        script = """const b = [...document.querySelectorAll('button')]
+          .find(b => b.textContent.includes(arguments[0]) && !b.disabled);
+          if (b) b.click(); return !!b;"""
+        if not wait_for(lambda: self.execute(script, [text]), timeout):
+            raise WebDriverError(f"no button {text!r}")
+
+    def wait_for_text(self, text, timeout=20):
+        if not wait_for(lambda: text in self.execute("return document.body.innerText;"), timeout):
+            raise WebDriverError(f"the page never showed {text!r}")
+
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# WebDriver's codes for keys that type no character.
+KEY = {"Enter": "\ue007", "Escape": "\ue00c", "Control": "\ue009", "F9": "\ue039", "F10": "\ue03a"}
+
