@@ -12,12 +12,12 @@ beforeEach(async () => {
   await pos.attach(h.tab.context)
 })
 
-/** Signs the cashier in and opens the screen; receipts go to the (fake) print bridge. */
-async function openPos({ shift = true } = {}) {
+/** Signs the cashier in and opens the screen; receipts go to the (fake) print bridge unless told otherwise. */
+async function openPos({ shift = true, printMethod = 'desktop' } = {}) {
   if (shift && !pos.shift) pos.openShift()
   await h.signedInAs('toko-utama', 'kasir1')
   const { page } = h.tab
-  await page.evaluate(() => localStorage.setItem('print_method', 'desktop'))
+  await page.evaluate((method) => localStorage.setItem('print_method', method), printMethod)
   await page.goto(h.origin + '/pos')
   await page.getByText(`POS System - ${shift ? 'Aktif' : 'Standby'}`).waitFor()
   if (shift) await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-testid'))).toBe('search')
@@ -454,6 +454,37 @@ describe('the keyboard', () => {
     expect(await cartRows()).toEqual([['Belum ada barang di keranjang']])
     await scan('RC-01')
     expect(await summary()).not.toContain('Diskon Tambahan (Ctrl+D) -Rp 5.000')
+  })
+  it('has the keyboard back once the browser has printed the receipt: Esc closes the preview, a scan reaches the search box', async () => {
+    // Counts the receipts the print frame sends to the browser's own print.
+    await h.tab.context.addInitScript(() => {
+      const top = window as unknown as { printed: number }
+      top.printed = 0
+      new MutationObserver((changes) => {
+        for (const node of changes.flatMap((change) => Array.from(change.addedNodes))) {
+          const view = node instanceof HTMLIFrameElement ? node.contentWindow : null
+          if (!view) continue
+          const print = view.print.bind(view)
+          view.print = () => {
+            print()
+            top.printed += 1
+          }
+        }
+      }).observe(document, { childList: true, subtree: true })
+    })
+    const page = await openPos({ printMethod: 'browser' })
+    await scan('RC-01')
+    await page.keyboard.press('F9')
+    const receipt = page.getByTestId('receipt')
+    await receipt.waitFor()
+    await page.waitForFunction(() => (window as unknown as { printed: number }).printed === 1)
+
+    await page.keyboard.press('Escape')
+    await receipt.waitFor({ state: 'detached', timeout: 5000 })
+    await scan('8992002')
+    expect((await cartRows()).map((r) => r[0])).toEqual(['8992002 Teh Botol'])
+    expect(pos.orderRequests).toHaveLength(1)
+    expect(pos.printJobs).toEqual([])
   })
 })
 

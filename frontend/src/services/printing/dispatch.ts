@@ -74,6 +74,15 @@ function printViaBrowser(sale: Sale): Promise<boolean> {
       resolve(false)
       return
     }
+    // The frame must hold the focus to print; afterwards the cashier's keys and
+    // scans belong to the page again, where they were before.
+    const before = document.activeElement
+    const handBackKeyboard = () => {
+      if (document.activeElement !== frame) return
+      window.focus()
+      if (before instanceof HTMLElement && before !== document.body && before.isConnected) before.focus()
+      else frame.blur()
+    }
     let finished = false
     let fallback: ReturnType<typeof setTimeout> | undefined
     // Runs once, whichever comes first: the dialog closing or the fallback timer.
@@ -81,16 +90,20 @@ function printViaBrowser(sale: Sale): Promise<boolean> {
       if (finished) return
       finished = true
       clearTimeout(fallback)
+      handBackKeyboard()
       setTimeout(() => frame.remove(), FRAME_REMOVAL_DELAY_MS)
       resolve(true)
     }
-    view.onafterprint = finish
     doc.open()
     doc.write(buildReceiptHtml(sale))
     doc.close()
+    // Set after writing: opening the document drops the window's handlers.
+    view.onafterprint = finish
     setTimeout(() => {
       view.focus()
       view.print()
+      // Usually the dialog has closed by now; where it has not, it holds the keys itself.
+      handBackKeyboard()
       fallback = setTimeout(finish, AFTER_PRINT_FALLBACK_MS)
     }, PRINT_DELAY_MS)
   })
