@@ -21,6 +21,7 @@
 #include "cloud/http/routes.h"
 #include "cloud/http/static_files.h"
 #include "cloud/services/services.h"
+#include "cloud/tests/support/http_fixture.h"
 #include "cloud/tests/support/test_database.h"
 
 namespace dagamora::cloud::testing {
@@ -31,48 +32,12 @@ namespace fs = std::filesystem;
 
 constexpr size_t kUploadLimit = 3 * 1024 * 1024;
 
-struct Reply {
-  int status = 0;
-  std::string head;
-  std::string body;
-  Json json() const { return Json::parse(body, nullptr, /*allow_exceptions=*/false); }
-  std::string Message() const { return json().is_object() ? json().value("message", "") : ""; }
-};
-
-// One request on a fresh connection (Connection: close), read to the end.
-Reply Send(int port, const std::string& method, const std::string& target, const std::string& body,
-           const std::string& token, const std::string& content_type) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  Reply reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return reply;
-  }
-  std::string request =
-      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-  if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
-  if (!body.empty()) request += "Content-Type: " + content_type + "\r\n";
-  request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  for (size_t sent = 0; sent < request.size();) {
-    ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;  // the server may refuse an oversize body part-way
-    sent += static_cast<size_t>(n);
-  }
-  std::string raw;
-  char buffer[65536];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    raw.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  size_t head_end = raw.find("\r\n\r\n");
-  if (raw.size() < 12 || head_end == std::string::npos) return reply;
-  reply.status = std::stoi(raw.substr(9, 3));
-  reply.head = raw.substr(0, head_end);
-  reply.body = raw.substr(head_end + 4);
-  return reply;
+// One request with its body's content type, on the shared raw-socket client.
+Reply SendTyped(int port, const std::string& method, const std::string& target,
+                const std::string& body, const std::string& token,
+                const std::string& content_type) {
+  return Send(port, method, target, body, token,
+              body.empty() ? "" : "Content-Type: " + content_type + "\r\n");
 }
 
 struct Part {
@@ -152,14 +117,16 @@ class SuperadminTest : public EngineTest {
 
   Reply Call(const std::string& method, const std::string& path, const Json& body = nullptr,
              const std::string& token = "") {
-    return Send(server_->port(), method, "/api" + path, body.is_null() ? "" : body.dump(), token,
-                "application/json");
+    return SendTyped(server_->port(), method, "/api" + path, body.is_null() ? "" : body.dump(),
+                     token, "application/json");
   }
   Reply Upload(const std::string& path, const std::vector<Part>& parts, const std::string& token) {
-    return Send(server_->port(), "POST", "/api" + path, Form(parts), token,
-                "multipart/form-data; boundary=xYzBoundary");
+    return SendTyped(server_->port(), "POST", "/api" + path, Form(parts), token,
+                     "multipart/form-data; boundary=xYzBoundary");
   }
-  Reply Get(const std::string& target) { return Send(server_->port(), "GET", target, "", "", ""); }
+  Reply Get(const std::string& target) {
+    return SendTyped(server_->port(), "GET", target, "", "", "");
+  }
 
   std::string SignIn(const std::string& store, const std::string& username,
                      const std::string& password) {

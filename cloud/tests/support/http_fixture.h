@@ -27,6 +27,7 @@ struct Reply {
   std::string head;
   std::string body;
   Json json() const { return Json::parse(body, nullptr, /*allow_exceptions=*/false); }
+  std::string Message() const { return json().is_object() ? json().value("message", "") : ""; }
   bool HasHeader(const std::string& line) const { return head.find(line) != std::string::npos; }
 };
 
