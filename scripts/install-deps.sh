@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libcups2-dev cups-daemon cups-client
   libzip-dev libexpat1-dev libcsv-dev libfreexl-dev
-  xvfb xauth dbus-x11 x11-utils fonts-dejavu-core util-linux procps curl python3 wrk
+  xvfb xauth dbus-x11 x11-utils fonts-dejavu-core util-linux procps curl python3 wrk nginx
   nodejs npm chromium
 )
 
