@@ -260,6 +260,7 @@ Json EncodeOrder(const Order& order, const AuthContext& ctx) {
           {"status", order.status},
           {"created_at", FormatLocal(order.created_at, ctx.utc_offset)},
           {"date", FormatLocalPlain(order.created_at, ctx.utc_offset)},
+          {"received_at", FormatLocal(order.received_at, ctx.utc_offset)},
           {"items", std::move(items)}};
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cloud/http/area_routes.h"
+#include "cloud/services/local_time.h"
 
 namespace dagamora::cloud::http {
 namespace {
@@ -40,6 +41,17 @@ Status ReadOrder(const Json& body, OrderInput* input) {
     OrderItem item;
     RETURN_IF_ERROR(ReadItem(json, &item));
     input->items.push_back(item);
+  }
+  // A sale kept on a terminal while the service was unreachable carries its time of sale.
+  if (auto sold_at = body.find("sold_at"); sold_at != body.end() && !sold_at->is_null()) {
+    std::optional<int64_t> epoch =
+        sold_at->is_string() ? ParseLocal(sold_at->get<std::string>()) : std::nullopt;
+    if (!epoch) {
+      return Status::Error(StatusCode::kInvalid,
+                           "Kolom sold_at harus berupa waktu RFC 3339, misalnya "
+                           "2025-01-31T09:30:00Z");
+    }
+    input->sold_at = epoch;
   }
   return Status::Ok();
 }

@@ -81,7 +81,8 @@ struct Order {
   std::string payment_method;
   Money amount_paid = 0, change_amount = 0;
   std::string status = "Paid";
-  int64_t created_at = 0;
+  int64_t created_at = 0;   // the time of sale
+  int64_t received_at = 0;  // when the service stored it; later for a sale sent late
   std::vector<OrderItem> items;
 };
 

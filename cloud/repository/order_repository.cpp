@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kSelect =
     "SELECT o.id, o.user_id, COALESCE(u.username, ''), o.session_id, o.total_amount, "
     "o.tax_amount, o.discount, o.final_amount, o.payment_method, o.amount_paid, "
-    "o.change_amount, o.status, o.created_at FROM orders o "
+    "o.change_amount, o.status, o.created_at, COALESCE(o.received_at, o.created_at) FROM orders o "
     "LEFT JOIN users u ON u.tenant_id = o.tenant_id AND u.id = o.user_id ";
 
 Order Read(const Rows& rows, size_t r) {
@@ -24,6 +24,7 @@ Order Read(const Rows& rows, size_t r) {
   o.change_amount = rows.Int(r, 10);
   o.status = rows.Text(r, 11);
   o.created_at = rows.Int(r, 12);
+  o.received_at = rows.Int(r, 13);
   return o;
 }
 
@@ -32,10 +33,10 @@ Order Read(const Rows& rows, size_t r) {
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Order& o) {
   return tx.Insert(
       "INSERT INTO orders (tenant_id, user_id, session_id, total_amount, tax_amount, discount, "
-      "final_amount, payment_method, amount_paid, change_amount, status, created_at) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id",
+      "final_amount, payment_method, amount_paid, change_amount, status, created_at, received_at) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) RETURNING id",
       {tenant_id, o.user_id, o.session_id, o.total_amount, o.tax_amount, o.discount, o.final_amount,
-       o.payment_method, o.amount_paid, o.change_amount, o.status, o.created_at});
+       o.payment_method, o.amount_paid, o.change_amount, o.status, o.created_at, o.received_at});
 }
 
 Status InsertItem(Transaction& tx, int64_t tenant_id, int64_t order_id, const OrderItem& i) {

@@ -18,8 +18,10 @@
 
 namespace dagamora::cloud {
 
-// How long a key is remembered.
-inline constexpr int64_t kIdempotencyWindow = 24 * 3600;
+// How long a key is remembered: longer than a terminal may hold a sale
+// back (7 days), so a sale resent after its answer was lost is never stored
+// twice.
+inline constexpr int64_t kIdempotencyWindow = 8 * 86400;
 
 Result<std::optional<idempotency_repository::Record>> ClaimOrReplay(Transaction& tx,
                                                                     int64_t tenant_id,

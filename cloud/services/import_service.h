@@ -11,7 +11,7 @@
 // counted; refused rows come back with their row numbers and reasons and do
 // not stop the others.
 //
-// Idempotency: with a key, the same key and the same file within 24 hours
+// Idempotency: with a key, the same key and the same file within kIdempotencyWindow
 // answer the first import's result and store nothing; the same key with
 // another file is kInvalid. The key is claimed inside the import's
 // transaction (a unique constraint), so two sends at once store one import.

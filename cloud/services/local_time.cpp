@@ -58,7 +58,7 @@ std::string FormatLocal(int64_t epoch, int offset) {
 }
 
 std::optional<int64_t> ParseLocal(const std::string& text) {
-  // YYYY-MM-DDTHH:MM:SS followed by Z or +HH:MM / -HH:MM; digits only where digits stand.
+  // YYYY-MM-DDTHH:MM:SS[.fraction] then Z or +HH:MM / -HH:MM; digits only where digits stand.
   auto digits = [&](size_t at, size_t count, int* out) {
     if (at + count > text.size()) return false;
     int value = 0;
@@ -76,13 +76,24 @@ std::optional<int64_t> ParseLocal(const std::string& text) {
       !digits(17, 2, &s)) {
     return std::nullopt;
   }
+  // A fraction of a second (browsers send milliseconds) is read and dropped.
+  size_t zone_at = 19;
+  if (at(19, '.')) {
+    size_t end = 20;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == 20 || end - 20 > 9) return std::nullopt;
+    zone_at = end;
+  }
   int offset = 0;
-  if (text.size() == 20 && at(19, 'Z')) {
+  const size_t rest = text.size() - zone_at;
+  if (rest == 1 && at(zone_at, 'Z')) {
     offset = 0;
-  } else if (text.size() == 25 && (at(19, '+') || at(19, '-')) && at(22, ':')) {
+  } else if (rest == 6 && (at(zone_at, '+') || at(zone_at, '-')) && at(zone_at + 3, ':')) {
     int oh, om;
-    if (!digits(20, 2, &oh) || !digits(23, 2, &om) || oh > 23 || om > 59) return std::nullopt;
-    offset = (oh * 3600 + om * 60) * (text[19] == '-' ? -1 : 1);
+    if (!digits(zone_at + 1, 2, &oh) || !digits(zone_at + 4, 2, &om) || oh > 23 || om > 59) {
+      return std::nullopt;
+    }
+    offset = (oh * 3600 + om * 60) * (text[zone_at] == '-' ? -1 : 1);
   } else {
     return std::nullopt;
   }

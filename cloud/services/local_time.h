@@ -16,8 +16,10 @@ int ZoneOffsetOrDefault(const std::string& zone);
 
 // RFC 3339 with the offset, e.g. "2025-01-31T23:59:59+07:00".
 std::string FormatLocal(int64_t epoch_seconds, int offset_seconds);
-// Reads FormatLocal's form back ("Z" also stands for +00:00); nullopt for
-// any other text or an impossible date, time or offset.
+// Reads FormatLocal's form back ("Z" also stands for +00:00, and a fraction
+// of 1-9 digits after the seconds is dropped, so a browser's
+// "2025-01-31T16:59:59.123Z" reads); nullopt for any other text or an
+// impossible date, time or offset.
 std::optional<int64_t> ParseLocal(const std::string& text);
 // "2025-01-31 23:59:59": the local date and time a receipt shows.
 std::string FormatLocalPlain(int64_t epoch_seconds, int offset_seconds);

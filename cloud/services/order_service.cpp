@@ -1,5 +1,6 @@
 #include "cloud/services/order_service.h"
 
+#include <algorithm>
 #include <map>
 
 #include "cloud/repository/idempotency_repository.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr size_t kMaxLines = 500;
 constexpr int64_t kMaxQuantity = 1'000'000;
 constexpr Money kMaxAmount = 1'000'000'000'000;  // Rp 10 billion, in hundredths
+constexpr int64_t kMaxSoldAgo = 7 * 86400;
 
 Status Invalid(const std::string& message) { return Status::Error(StatusCode::kInvalid, message); }
 
@@ -30,8 +32,21 @@ Result<Order> LoadOrder(Transaction& tx, int64_t tenant_id, int64_t order_id) {
   return order;
 }
 
+// The time a sale is dated: now, or the terminal's time of sale for one sent late.
+Result<int64_t> SaleTime(const OrderInput& input, int64_t now) {
+  if (!input.sold_at) return now;
+  if (*input.sold_at < now - kMaxSoldAgo) {
+    return Invalid("Waktu transaksi (sold_at) lebih dari 7 hari yang lalu");
+  }
+  return std::min(*input.sold_at, now);
+}
+
 // Stores the sale; `order` carries the validated input and receives the ids.
-Status StoreSale(Transaction& tx, const AuthContext& ctx, Order& order, int64_t now) {
+// `sold` dates the order, its payment and its stock movements; the drawer's
+// ledger line and the shelf's updated_at keep `now`, when the money and the
+// stock figures actually changed here.
+Status StoreSale(Transaction& tx, const AuthContext& ctx, Order& order, int64_t sold,
+                 int64_t now) {
   Result<CashierSession> session =
       session_repository::GetOpenForUpdate(tx, ctx.tenant_id, ctx.user_id);
   if (session.status().code() == StatusCode::kNotFound) {
@@ -59,7 +74,8 @@ Status StoreSale(Transaction& tx, const AuthContext& ctx, Order& order, int64_t 
 
   order.user_id = ctx.user_id;
   order.username = ctx.username;
-  order.created_at = now;
+  order.created_at = sold;
+  order.received_at = now;
   Result<int64_t> order_id = order_repository::Insert(tx, ctx.tenant_id, order);
   if (!order_id.ok()) return order_id.status();
   order.id = *order_id;
@@ -68,11 +84,11 @@ Status StoreSale(Transaction& tx, const AuthContext& ctx, Order& order, int64_t 
     RETURN_IF_ERROR(order_repository::InsertItem(tx, ctx.tenant_id, order.id, item));
   }
   RETURN_IF_ERROR(order_repository::InsertPayment(tx, ctx.tenant_id, order.id, order.payment_method,
-                                                  order.final_amount, now));
+                                                  order.final_amount, sold));
   std::string reference = "ORDER #" + std::to_string(order.id);
   for (const auto& [product_id, quantity] : wanted) {
     StockMutation m{0,        product_id, "",          "SALE", "RAK", "CUSTOMER",
-                    quantity, reference,  ctx.user_id, "",     now};
+                    quantity, reference,  ctx.user_id, "",     sold};
     RETURN_IF_ERROR(stock_mutation_repository::Insert(tx, ctx.tenant_id, m));
   }
   if (order.payment_method != kPaymentCash) return Status::Ok();
@@ -153,6 +169,11 @@ std::string OrderInputHash(const OrderInput& in) {
     num(i.discount);
     num(i.total);
   }
+  // Appended only when present, so keys stored before sold_at existed still match.
+  if (in.sold_at) {
+    add("sold_at");
+    num(*in.sold_at);
+  }
   return Sha256Hex(text);
 }
 
@@ -188,7 +209,9 @@ Result<Order> OrderService::Create(const AuthContext& ctx, const OrderInput& inp
     order.amount_paid = input.amount_paid;
     order.change_amount = input.change_amount;
     order.items = input.items;
-    RETURN_IF_ERROR(StoreSale(tx, ctx, order, now));
+    Result<int64_t> sold = SaleTime(input, now);
+    if (!sold.ok()) return sold.status();
+    RETURN_IF_ERROR(StoreSale(tx, ctx, order, *sold, now));
     if (idempotency_key.empty()) return Status::Ok();
     return idempotency_repository::Complete(tx, ctx.tenant_id, idempotency_key, order.id,
                                             std::nullopt);

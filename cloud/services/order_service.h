@@ -11,8 +11,14 @@
 //   - the shelf holds every quantity (kConflict, naming the product).
 // The tax is stored as the page computed it.
 //
-// Idempotency: a non-empty key makes the sale once per store within 24
-// hours. The key is claimed by a unique constraint inside the sale's own
+// A sale sent late carries its time of sale (`sold_at`): the order, its
+// payment and its stock movements are dated then, and received_at is now.
+// A time more than 7 days old is kInvalid. A time ahead of the service's
+// clock (a terminal whose clock runs fast) is dated now: refusing it would
+// stop that till from selling at all and strand its kept sales.
+//
+// Idempotency: a non-empty key makes the sale once per store within
+// kIdempotencyWindow (8 days). The key is claimed by a unique constraint inside the sale's own
 // transaction, so two requests with one key (also on two instances) store
 // one order: the second gets the first's order back. The same key with a
 // different body is kInvalid.
@@ -20,6 +26,7 @@
 // Thread safety: safe for concurrent use.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +43,9 @@ struct OrderInput {
   std::string payment_method;
   Money amount_paid = 0, change_amount = 0;
   std::vector<OrderItem> items;  // product_name is taken from the catalogue
+  // The time of sale of a sale kept on a terminal while the service was
+  // unreachable; absent for a sale sent at once.
+  std::optional<int64_t> sold_at;
 };
 
 class OrderService {

@@ -398,7 +398,11 @@ TEST(LocalTimeTest, FixedOffsetsOfIndonesiasZones) {
       {"2025-02-29T00:00:00+07:00", std::nullopt},  // no such day
       {"2025-01-31T24:00:00+07:00", std::nullopt},
       {"2025-01-31 23:59:59", std::nullopt},
-      {"2025-01-31T23:59:59.5+07:00", std::nullopt},
+      {"2025-01-31T23:59:59.5+07:00", 1738342799},  // a fraction is dropped
+      {"2025-01-31T16:59:59.123Z", 1738342799},      // a browser's toISOString()
+      {"2025-01-31T16:59:59.Z", std::nullopt},
+      {"2025-01-31T16:59:59.1234567890Z", std::nullopt},
+      {"2025-01-31T16:59:59.12aZ", std::nullopt},
       {"2025-01-31T23:59:59+0700", std::nullopt},
       {"", std::nullopt},
   };

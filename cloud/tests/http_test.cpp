@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "cloud/demo/demo_store.h"
 #include "cloud/http/routes.h"
 #include "cloud/http/static_files.h"
+#include "cloud/services/local_time.h"
 #include "cloud/services/services.h"
 #include "cloud/tests/support/http_fixture.h"
 #include "cloud/tests/support/test_database.h"
@@ -172,6 +174,12 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
   text_price["items"][0]["price"] = "3500";
   Json huge = Sale(product_id, 1);
   huge["amount_paid"] = 1e300;
+  Json sold_yesterday_text = Sale(product_id, 1);
+  sold_yesterday_text["sold_at"] = "kemarin";
+  Json sold_at_number = Sale(product_id, 1);
+  sold_at_number["sold_at"] = 1738317600;
+  Json sold_last_year = Sale(product_id, 1);
+  sold_last_year["sold_at"] = "2025-01-31T09:30:00.250Z";
   const std::string move = "/products/" + std::to_string(product_id) + "/stock-moves";
   struct Case {
     std::string name, method, path, body;
@@ -188,6 +196,9 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
       {"price as text", "POST", "/orders", text_price.dump(), true, 422},
       {"huge amount", "POST", "/orders", huge.dump(), true, 422},
       {"no items", "POST", "/orders", R"({"payment_method": "Cash", "items": []})", true, 422},
+      {"time of sale not a time", "POST", "/orders", sold_yesterday_text.dump(), true, 422},
+      {"time of sale a number", "POST", "/orders", sold_at_number.dump(), true, 422},
+      {"time of sale too old", "POST", "/orders", sold_last_year.dump(), true, 422},
       {"negative deposit", "POST", "/vault/deposit", R"({"amount": -5})", false, 422},
       {"deposit as text", "POST", "/vault/deposit", R"({"amount": "5"})", false, 422},
       {"malformed login", "POST", "/login", "{", false, 400},
@@ -211,6 +222,27 @@ TEST_P(HttpTest, BadInputIsRefusedAndNothingIsStored) {
   EXPECT_EQ(Call("GET", "/products", nullptr, admin).json()[0]["shelf_stock"], 10);
   EXPECT_TRUE(Call("GET", "/orders", nullptr, admin).json().empty());
   EXPECT_EQ(Call("GET", "/vault", nullptr, admin).json()["balance"], 900000.0);
+}
+
+// A sale sent late by a terminal's outbox, with its time of sale in a
+// browser's form: dated then, in the store's offset, and received now.
+TEST_P(HttpTest, LateSaleIsDatedAtItsTimeOfSale) {
+  int64_t product_id = 0;
+  std::string admin = ReadyStore("toko-a", &product_id);
+  std::string cashier = SellingCashier(admin, "toko-a");
+  const int64_t sold = static_cast<int64_t>(std::time(nullptr)) - 3600;
+  std::string utc = FormatLocal(sold, 0);  // "...+00:00"
+  Json sale = Sale(product_id, 1);
+  sale["sold_at"] = utc.substr(0, 19) + ".123Z";
+  Reply stored = Call("POST", "/orders", sale, cashier, "Idempotency-Key: outbox-1\r\n");
+  ASSERT_EQ(stored.status, 201) << stored.body;
+  EXPECT_EQ(stored.json()["created_at"], FormatLocal(sold, 7 * 3600));
+  std::optional<int64_t> received = ParseLocal(stored.json()["received_at"].get<std::string>());
+  ASSERT_TRUE(received.has_value()) << stored.body;
+  EXPECT_GE(*received, sold + 3600);
+  Reply resent = Call("POST", "/orders", sale, cashier, "Idempotency-Key: outbox-1\r\n");
+  EXPECT_EQ(resent.json()["id"], stored.json()["id"]);
+  EXPECT_EQ(Call("GET", "/orders", nullptr, admin).json().size(), 1u);
 }
 
 TEST_P(HttpTest, StockMovesAndEditsCarryingTheVersionRead) {

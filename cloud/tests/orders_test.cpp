@@ -211,7 +211,7 @@ TEST_P(OrdersTest, SameKeyAndBodyAnswersTheFirstSaleOnce) {
   ASSERT_TRUE(theirs.ok()) << theirs.status().message();
   EXPECT_NE(theirs->id, first->id);
 
-  // After 24 hours the key is free again.
+  // After the window the key is free again.
   Advance(kIdempotencyWindow + 1);
   Result<Order> later = orders->Create(cashier_, input, "checkout-1");
   ASSERT_TRUE(later.ok()) << later.status().message();
@@ -236,6 +236,76 @@ TEST_P(OrdersTest, ConcurrentRequestsWithOneKeyStoreOneSale) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM orders WHERE tenant_id = $1", admin_.tenant_id), 1);
   EXPECT_EQ(Count("SELECT cash_sales FROM cashier_sessions WHERE tenant_id = $1", admin_.tenant_id),
             rice_.selling_price);
+}
+
+// A sale kept on a terminal while the service was unreachable arrives late
+// with its time of sale: it is dated then, within limits, and keeps the time
+// the service stored it.
+TEST_P(OrdersTest, LateSaleKeepsItsTimeOfSale) {
+  OpenShift(cashier_, 1000000);
+  const int64_t now = now_.load();
+  struct Case {
+    const char* name;
+    int64_t sold_at;
+    bool stored;
+    int64_t dated;
+  } cases[] = {
+      {"an hour ago", now - 3600, true, now - 3600},
+      {"six days ago", now - 6 * 86400, true, now - 6 * 86400},
+      {"two minutes ahead: a fast terminal clock", now + 120, true, now},
+      {"a day ahead: a wrong terminal clock", now + 86400, true, now},
+      {"eight days ago", now - 8 * 86400, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> before = Footprint();
+    OrderInput input = CashSale({{rice_.id, 1, rice_.selling_price}});
+    input.sold_at = c.sold_at;
+    Result<Order> order = orders->Create(cashier_, input, std::string("late-") + c.name);
+    if (!c.stored) {
+      EXPECT_EQ(order.status().code(), StatusCode::kInvalid) << c.name;
+      EXPECT_EQ(Footprint(), before) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(order.ok()) << c.name << ": " << order.status().message();
+    EXPECT_EQ(order->created_at, c.dated) << c.name;
+    EXPECT_EQ(order->received_at, now) << c.name;
+    const int64_t t = admin_.tenant_id;
+    const std::string id = std::to_string(order->id);
+    EXPECT_EQ(Count("SELECT created_at FROM payments WHERE tenant_id = $1 AND order_id = " + id, t),
+              c.dated)
+        << c.name;
+    EXPECT_EQ(Count("SELECT MIN(created_at) FROM stock_mutations WHERE tenant_id = $1 AND "
+                    "reference = 'ORDER #" + id + "'", t),
+              c.dated)
+        << c.name;
+    // The drawer's line is when the money reached the shift's figures: now.
+    EXPECT_EQ(Count("SELECT created_at FROM cashier_transactions WHERE tenant_id = $1 AND "
+                    "order_id = " + id, t),
+              now)
+        << c.name;
+  }
+
+  // A resend (its answer was lost) replays the first sale; another time of
+  // sale under the same key is another request.
+  OrderInput input = CashSale({{rice_.id, 1, rice_.selling_price}});
+  input.sold_at = now - 3600;
+  Result<Order> first = orders->Create(cashier_, input, "late-an hour ago");
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  EXPECT_EQ(first->created_at, now - 3600);
+  input.sold_at = now - 3599;
+  EXPECT_EQ(orders->Create(cashier_, input, "late-an hour ago").status().code(),
+            StatusCode::kInvalid);
+
+  // Days later, a resend of a stored sale is still answered with that sale.
+  Advance(7 * 86400 - 60);
+  input.sold_at = now - 3600;
+  Result<Order> week_later = orders->Create(cashier_, input, "late-an hour ago");
+  ASSERT_TRUE(week_later.ok()) << week_later.status().message();
+  EXPECT_EQ(week_later->id, first->id);
+
+  Result<std::vector<Order>> listed = reports->Orders(admin_);
+  ASSERT_TRUE(listed.ok());
+  EXPECT_EQ(listed->size(), 4u);
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(OrdersTest);
