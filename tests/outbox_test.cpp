@@ -126,7 +126,7 @@ TEST_F(OutboxTest, DeliveryOutcomes) {
       {"hangs past the deadline", CloudReply::Hang(), false, "pending", 1,
        "server cloud tidak menjawab dalam 300 milidetik", true},
       {"closes the connection", CloudReply::Close(), false, "pending", 1,
-       "server cloud tidak dapat dihubungi: ", true},
+       "server cloud menutup sambungan tanpa jawaban", true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

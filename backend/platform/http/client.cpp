@@ -38,6 +38,15 @@ bool IsAddress(const std::string& host) {
   return !ec;
 }
 
+// The one place the library's errors become the text a cashier reads.
+std::string ErrorText(const boost::system::error_code& ec) {
+  if (ec == bhttp::error::end_of_stream || ec == net::error::eof ||
+      ec == net::error::connection_reset || ec == ssl::error::stream_truncated) {
+    return "server cloud menutup sambungan tanpa jawaban";
+  }
+  return "server cloud tidak dapat dihubungi: " + ec.message();
+}
+
 std::string Duration(std::chrono::milliseconds span) {
   int64_t ms = span.count();
   return ms % 1000 == 0 ? std::to_string(ms / 1000) + " detik" : std::to_string(ms) + " milidetik";
@@ -196,9 +205,9 @@ class BeastClient::Impl {
                     try {
                       std::rethrow_exception(error);
                     } catch (const boost::system::system_error& e) {
-                      failure = e.code().message();
+                      failure = ErrorText(e.code());
                     } catch (const std::exception& e) {
-                      failure = e.what();
+                      failure = std::string("server cloud tidak dapat dihubungi: ") + e.what();
                     }
                   });
     io.run_for(options_.timeout);
@@ -209,7 +218,7 @@ class BeastClient::Impl {
       stopped = shut_down_;
     }
     if (answer) return std::move(*answer);
-    if (finished) return Status::Error("server cloud tidak dapat dihubungi: " + failure);
+    if (finished) return Status::Error(failure);
     if (stopped) return Status::Error("pengiriman dihentikan");
     return Status::Error("server cloud tidak menjawab dalam " + Duration(options_.timeout));
   }
