@@ -3,7 +3,8 @@
 // until the last sale has left the local database. Beside it, measured in
 // the same round against the same service, the time of 100 POST /orders
 // sent one after another by the same HTTP client (the floor the outbox
-// cannot beat: it sends one sale at a time, oldest first).
+// cannot beat: it sends one sale at a time, oldest first). Also the time a
+// Queue call takes (one synced write transaction: the page waits for it).
 //
 // Against the real cloud service when its program is given (or found at
 // build/dagamora-cloud): started with its demo store on a loopback port and
@@ -185,9 +186,14 @@ double Median(std::vector<double> values) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+struct RoundTimes {
+  double queue_ms = 0;  // the 100 Queue calls (each one synced transaction)
+  double empty_ms = 0;  // from the session to an empty outbox
+};
+
 // One round: 100 sales queued without a session, then the session; the
 // time until the outbox is empty.
-double EmptyTheOutbox(const Target& target, int round, const std::string& seeded) {
+RoundTimes EmptyTheOutbox(const Target& target, int round, const std::string& seeded) {
   testing::TempDir dir;
   std::filesystem::create_directories(dir.path() + "/database");
   std::filesystem::copy_file(seeded, dir.path() + "/database/pos.db");
@@ -196,6 +202,8 @@ double EmptyTheOutbox(const Target& target, int round, const std::string& seeded
   OutboxService service(repository);
   http::BeastClient client;
   OutboxDelivery delivery(service, client);
+  RoundTimes times;
+  Clock::time_point queue_start = Clock::now();
   for (int i = 0; i < kSales; ++i) {
     OutboxEntry entry;
     entry.idempotency_key = "outbox-r" + std::to_string(round) + "-" + std::to_string(i);
@@ -205,6 +213,7 @@ double EmptyTheOutbox(const Target& target, int round, const std::string& seeded
     entry.body = target.body;
     if (!service.Queue(entry).ok()) Fail("queue");
   }
+  times.queue_ms = Ms(Clock::now() - queue_start);
   delivery.Start();
   Clock::time_point start = Clock::now();
   if (!service.SetCloudSession(target.base_url, target.token, target.user_id).ok()) {
@@ -218,7 +227,8 @@ double EmptyTheOutbox(const Target& target, int round, const std::string& seeded
     // Coarse enough not to take the CPU from the delivery thread it measures.
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return Ms(Clock::now() - start);
+  times.empty_ms = Ms(Clock::now() - start);
+  return times;
 }
 
 // The same number of sales POSTed directly, one after another.
@@ -276,18 +286,27 @@ int Main(int argc, char** argv) {
 
   SetLogSink([](const std::string&) {});
   std::printf("%d queued sales against %s, %d rounds\n", kSales, target.name.c_str(), rounds);
-  std::printf("%-6s %14s %14s\n", "round", "outbox ms", "direct ms");
-  std::vector<double> outbox, direct;
+  std::printf("%-6s %14s %14s %14s\n", "round", "outbox ms", "direct ms", "queue 100 ms");
+  std::vector<double> outbox, direct, queue;
   for (int round = 0; round < rounds; ++round) {
-    outbox.push_back(EmptyTheOutbox(target, round, seeded));
+    RoundTimes times = EmptyTheOutbox(target, round, seeded);
+    outbox.push_back(times.empty_ms);
+    queue.push_back(times.queue_ms);
     direct.push_back(DirectPosts(target, round));
-    std::printf("%-6d %14.1f %14.1f\n", round + 1, outbox.back(), direct.back());
+    std::printf("%-6d %14.1f %14.1f %14.1f\n", round + 1, outbox.back(), direct.back(),
+                queue.back());
   }
   SetLogSink({});
   double a = Median(outbox), b = Median(direct);
   std::printf("median: outbox empties %d sales in %.1f ms (%.2f ms a sale); "
               "%d direct POSTs take %.1f ms (%.2f ms each); ratio %.2f\n",
               kSales, a, a / kSales, kSales, b, b / kSales, a / b);
+  std::printf("median: queueing one sale (one synced transaction) takes %.2f ms\n",
+              Median(queue) / kSales);
+  std::ifstream loadavg("/proc/loadavg");
+  std::string load;
+  std::getline(loadavg, load);
+  std::printf("load average at the end: %s\n", load.c_str());
   return 0;
 }
 
