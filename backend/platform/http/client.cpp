@@ -11,6 +11,7 @@
 #include <cctype>
 #include <exception>
 #include <optional>
+#include <thread>
 
 namespace dagamora::http {
 
@@ -184,41 +185,52 @@ class BeastClient::Impl {
     req.body() = body;
     req.prepare_payload();
 
-    // Declared before the I/O context: a request cut short by the deadline
-    // is destroyed with the context, after which these must still exist.
-    std::optional<ClientResponse> answer;
-    std::string failure;
-    bool finished = false;
-    net::io_context io;
+    // Shared with the handler: a request cut short may be torn down on
+    // another thread after this call has returned.
+    struct Outcome {
+      std::optional<ClientResponse> answer;
+      std::string failure;
+      bool finished = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto io = std::make_shared<net::io_context>();
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (shut_down_) return Status::Error("pengiriman dihentikan");
-      running_ = &io;
+      running_ = io.get();
     }
-    net::co_spawn(io, Send(*url, std::move(req), &tls_, options_.max_body_bytes),
-                  [&](std::exception_ptr error, ClientResponse response) {
-                    finished = true;
+    net::co_spawn(*io, Send(*url, std::move(req), &tls_, options_.max_body_bytes),
+                  [outcome](std::exception_ptr error, ClientResponse response) {
+                    outcome->finished = true;
                     if (!error) {
-                      answer = std::move(response);
+                      outcome->answer = std::move(response);
                       return;
                     }
                     try {
                       std::rethrow_exception(error);
                     } catch (const boost::system::system_error& e) {
-                      failure = ErrorText(e.code());
+                      outcome->failure = ErrorText(e.code());
                     } catch (const std::exception& e) {
-                      failure = std::string("server cloud tidak dapat dihubungi: ") + e.what();
+                      outcome->failure =
+                          std::string("server cloud tidak dapat dihubungi: ") + e.what();
                     }
                   });
-    io.run_for(options_.timeout);
+    io->run_for(options_.timeout);
     bool stopped;
     {
       std::lock_guard<std::mutex> lock(mu_);
       running_ = nullptr;
       stopped = shut_down_;
     }
-    if (answer) return std::move(*answer);
-    if (finished) return Status::Error(failure);
+    if (outcome->finished) {
+      if (outcome->answer) return std::move(*outcome->answer);
+      return Status::Error(outcome->failure);
+    }
+    // A name lookup still running (a system call that cannot be
+    // interrupted) would hold the context's destruction until it returns,
+    // past the deadline; so an unfinished request is torn down elsewhere.
+    io->stop();
+    std::thread([io = std::move(io)]() mutable { io.reset(); }).detach();
     if (stopped) return Status::Error("pengiriman dihentikan");
     return Status::Error("server cloud tidak menjawab dalam " + Duration(options_.timeout));
   }
