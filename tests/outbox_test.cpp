@@ -325,6 +325,8 @@ TEST_F(OutboxTest, QueueRefusesWhatCouldNeverBeDelivered) {
       {"body text of a list", [](OutboxEntry& e) { e.body = "[]"; },
        "isi transaksi harus berupa objek JSON"},
       {"body text of an object", [](OutboxEntry& e) { e.body = "{}"; }, ""},
+      {"body with a text that is not UTF-8", [](OutboxEntry& e) { e.body = Json{{"n", "\xff"}}; },
+       "isi transaksi harus berupa objek JSON"},
       {"no sold_at", [](OutboxEntry& e) { e.sold_at = ""; }, "waktu penjualan wajib diisi"},
       {"user 0", [](OutboxEntry& e) { e.user_id = 0; }, "pengguna transaksi tidak valid"},
       {"user -1", [](OutboxEntry& e) { e.user_id = -1; }, "pengguna transaksi tidak valid"},

@@ -26,7 +26,13 @@ Status OutboxService::Queue(const OutboxEntry& entry) {
     body = ParseJson(body_text);
   } else {
     body = entry.body;
-    if (body.is_object()) body_text = body.dump();
+    if (body.is_object()) {
+      try {
+        body_text = body.dump();
+      } catch (const Json::exception&) {  // a text that is not UTF-8
+        return Invalid("isi transaksi harus berupa objek JSON");
+      }
+    }
   }
   if (!body.is_object()) return Invalid("isi transaksi harus berupa objek JSON");
   if (entry.sold_at.empty()) return Invalid("waktu penjualan wajib diisi");
