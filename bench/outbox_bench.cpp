@@ -156,17 +156,19 @@ class RealCloud {
     Target target;
     target.token = cashier["access_token"];
     target.user_id = cashier["user"]["id"];
-    Must(Call(port_, "POST", "/api/sessions/open",
-              R"({"start_amount":100000,"start_denoms":"{\"100000\": 1, \"50000\": 0, \"20000\": 0, )"
-              R"(\"10000\": 0, \"5000\": 0, \"2000\": 0, \"1000\": 0, \"500\": 0, \"200\": 0, )"
-              R"(\"100\": 0}"})", target.token),
-         201, "open shift");
+    Must(
+        Call(
+            port_, "POST", "/api/sessions/open",
+            R"({"start_amount":100000,"start_denoms":"{\"100000\": 1, \"50000\": 0, \"20000\": 0, )"
+            R"(\"10000\": 0, \"5000\": 0, \"2000\": 0, \"1000\": 0, \"500\": 0, \"200\": 0, )"
+            R"(\"100\": 0}"})",
+            target.token),
+        201, "open shift");
     int64_t id = product["id"];
     target.body = R"({"total_amount":2500,"tax_amount":0,"discount":0,"final_amount":2500,)"
                   R"("payment_method":"Cash","amount_paid":5000,"change_amount":2500,)"
                   R"("items":[{"product_id":)" +
-                  std::to_string(id) +
-                  R"(,"quantity":1,"price":2500,"discount":0,"total":2500}]})";
+                  std::to_string(id) + R"(,"quantity":1,"price":2500,"discount":0,"total":2500}]})";
     target.base_url = "http://127.0.0.1:" + std::to_string(port_) + "/api";
     target.name = "the cloud service (SQLite)";
     return target;
@@ -237,12 +239,11 @@ double DirectPosts(const Target& target, int round) {
   Clock::time_point start = Clock::now();
   for (int i = 0; i < kSales; ++i) {
     std::string key = "direct-r" + std::to_string(round) + "-" + std::to_string(i);
-    Result<http::ClientResponse> answer =
-        client.Post(target.base_url + "/orders",
-                    {{"Authorization", "Bearer " + target.token},
-                     {"Idempotency-Key", key},
-                     {"Content-Type", "application/json"}},
-                    target.body);
+    Result<http::ClientResponse> answer = client.Post(target.base_url + "/orders",
+                                                      {{"Authorization", "Bearer " + target.token},
+                                                       {"Idempotency-Key", key},
+                                                       {"Content-Type", "application/json"}},
+                                                      target.body);
     if (!answer.ok()) Fail(answer.status().message());
     if (answer->status != 201) Fail("direct POST: HTTP " + std::to_string(answer->status));
   }
@@ -298,9 +299,10 @@ int Main(int argc, char** argv) {
   }
   SetLogSink({});
   double a = Median(outbox), b = Median(direct);
-  std::printf("median: outbox empties %d sales in %.1f ms (%.2f ms a sale); "
-              "%d direct POSTs take %.1f ms (%.2f ms each); ratio %.2f\n",
-              kSales, a, a / kSales, kSales, b, b / kSales, a / b);
+  std::printf(
+      "median: outbox empties %d sales in %.1f ms (%.2f ms a sale); "
+      "%d direct POSTs take %.1f ms (%.2f ms each); ratio %.2f\n",
+      kSales, a, a / kSales, kSales, b, b / kSales, a / b);
   std::printf("median: queueing one sale (one synced transaction) takes %.2f ms\n",
               Median(queue) / kSales);
   std::ifstream loadavg("/proc/loadavg");

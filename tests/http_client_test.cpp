@@ -33,8 +33,7 @@ TEST(ParseUrlTest, Table) {
   };
   const Case cases[] = {
       {"http://127.0.0.1:8000/api", true, false, "127.0.0.1", 8000, "/api"},
-      {"https://cloud.example.com/api/orders", true, true, "cloud.example.com", 443,
-       "/api/orders"},
+      {"https://cloud.example.com/api/orders", true, true, "cloud.example.com", 443, "/api/orders"},
       {"HTTPS://Cloud.Example.com:8443", true, true, "Cloud.Example.com", 8443, "/"},
       {"http://host?x=1", true, false, "host", 80, "/?x=1"},
       {"http://host/a/b?x=1#frag", true, false, "host", 80, "/a/b?x=1"},
@@ -86,7 +85,8 @@ class TlsServer {
     acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
       if (ec) return;
       auto stream = std::make_shared<ssl::stream<tcp::socket>>(std::move(socket), tls_);
-      stream->async_handshake(ssl::stream_base::server, [this, stream](boost::system::error_code ec) {
+      stream->async_handshake(ssl::stream_base::server, [this,
+                                                         stream](boost::system::error_code ec) {
         if (ec) return;
         const char* name = SSL_get_servername(stream->native_handle(), TLSEXT_NAMETYPE_host_name);
         auto buffer = std::make_shared<boost::beast::flat_buffer>();
@@ -120,10 +120,11 @@ class HttpsClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A self-signed certificate naming only "localhost".
-    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-                          "-nodes -days 1 -subj /CN=localhost -addext subjectAltName=DNS:localhost "
-                          "-keyout " + dir_.File("key.pem") + " -out " + dir_.File("cert.pem") +
-                          " 2>/dev/null";
+    std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+        "-nodes -days 1 -subj /CN=localhost -addext subjectAltName=DNS:localhost "
+        "-keyout " +
+        dir_.File("key.pem") + " -out " + dir_.File("cert.pem") + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     server_ = std::make_unique<TlsServer>(dir_.File("cert.pem"), dir_.File("key.pem"));
   }

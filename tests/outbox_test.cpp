@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,8 +56,9 @@ OutboxEntry Sale(const std::string& key, int64_t user = 7, double amount = 12500
 // The host's side over one database file: the outbox service and its
 // delivery thread, as the program wires them.
 struct Host {
-  explicit Host(const std::string& db_path, milliseconds deadline = milliseconds(2000),
-                OutboxDelivery::Backoff backoff = [](int) { return milliseconds(5); })
+  explicit Host(
+      const std::string& db_path, milliseconds deadline = milliseconds(2000),
+      OutboxDelivery::Backoff backoff = [](int) { return milliseconds(5); })
       : db(*Database::Open(db_path)),
         client(http::ClientOptions{deadline, "", 1 << 20}),
         delivery(service, client, std::move(backoff)) {}
@@ -82,10 +83,9 @@ struct Host {
 
 class OutboxTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Host> StartHost(milliseconds deadline = milliseconds(2000),
-                                  OutboxDelivery::Backoff backoff = [](int) {
-                                    return milliseconds(5);
-                                  }) {
+  std::unique_ptr<Host> StartHost(
+      milliseconds deadline = milliseconds(2000),
+      OutboxDelivery::Backoff backoff = [](int) { return milliseconds(5); }) {
     auto host = std::make_unique<Host>(path_, deadline, std::move(backoff));
     return host;
   }
@@ -113,8 +113,8 @@ TEST_F(OutboxTest, DeliveryOutcomes) {
       {"503 with message", CloudReply::Answer(503, R"({"message":"sedang perawatan"})"), false,
        "pending", 1, "sedang perawatan", true},
       {"408", CloudReply::Answer(408, ""), false, "pending", 1, "HTTP 408", true},
-      {"429", CloudReply::Answer(429, R"({"error":"slow down"})"), false, "pending", 1,
-       "HTTP 429", true},
+      {"429", CloudReply::Answer(429, R"({"error":"slow down"})"), false, "pending", 1, "HTTP 429",
+       true},
       {"401", CloudReply::Answer(401, R"({"message":"token kedaluwarsa"})"), false, "pending", 0,
        "token kedaluwarsa", false},
       {"422 with message", CloudReply::Answer(422, R"({"message":"sold_at terlalu lama"})"), false,
@@ -134,8 +134,7 @@ TEST_F(OutboxTest, DeliveryOutcomes) {
     testing::FreshDatabase(dir);
     ScriptedCloud cloud;
     cloud.SetScript([&](const CloudRequest&) { return row.reply; });
-    Host host(dir.path() + "/database/pos.db", milliseconds(300),
-              [&](int) { return kLongWait; });
+    Host host(dir.path() + "/database/pos.db", milliseconds(300), [&](int) { return kLongWait; });
     ASSERT_TRUE(host.service.SetCloudSession(cloud.BaseUrl(), "tok-7", 7).ok());
     ASSERT_TRUE(host.service.Queue(Sale("k1")).ok());
     host.delivery.Start();
@@ -170,9 +169,9 @@ TEST_F(OutboxTest, NothingListeningIsANetworkErrorThatBacksOff) {
     return milliseconds(3'600'000);
   });
   ASSERT_TRUE(host->service.Queue(Sale("k1")).ok());
-  ASSERT_TRUE(host->service
-                  .SetCloudSession("http://127.0.0.1:" + std::to_string(port) + "/api", "t", 7)
-                  .ok());
+  ASSERT_TRUE(
+      host->service.SetCloudSession("http://127.0.0.1:" + std::to_string(port) + "/api", "t", 7)
+          .ok());
   host->delivery.Start();
   ASSERT_TRUE(WaitFor([&] { return host->Status().entries[0].attempts == 1; }));
   EXPECT_EQ(host->Status().entries[0].last_error,
@@ -312,7 +311,8 @@ TEST_F(OutboxTest, QueueRefusesWhatCouldNeverBeDelivered) {
     std::string error;  // empty: accepted
   };
   const Case cases[] = {
-      {"empty key", [](OutboxEntry& e) { e.idempotency_key = ""; }, "kunci idempotensi wajib diisi"},
+      {"empty key", [](OutboxEntry& e) { e.idempotency_key = ""; },
+       "kunci idempotensi wajib diisi"},
       {"key of 201", [](OutboxEntry& e) { e.idempotency_key = std::string(201, 'k'); },
        "kunci idempotensi terlalu panjang"},
       {"key of 200", [](OutboxEntry& e) { e.idempotency_key = std::string(200, 'k'); }, ""},
@@ -325,7 +325,10 @@ TEST_F(OutboxTest, QueueRefusesWhatCouldNeverBeDelivered) {
       {"body text of a list", [](OutboxEntry& e) { e.body = "[]"; },
        "isi transaksi harus berupa objek JSON"},
       {"body text of an object", [](OutboxEntry& e) { e.body = "{}"; }, ""},
-      {"body with a text that is not UTF-8", [](OutboxEntry& e) { e.body = Json{{"n", "\xff"}}; },
+      {"body with a text that is not UTF-8",
+       [](OutboxEntry& e) {
+         e.body = Json{{"n", "\xff"}};
+       },
        "isi transaksi harus berupa objek JSON"},
       {"no sold_at", [](OutboxEntry& e) { e.sold_at = ""; }, "waktu penjualan wajib diisi"},
       {"user 0", [](OutboxEntry& e) { e.user_id = 0; }, "pengguna transaksi tidak valid"},
@@ -427,16 +430,21 @@ TEST_F(OutboxTest, TheTokenNeverReachesTheLog) {
   std::atomic<int> seen{0};
   cloud.SetScript([&](const CloudRequest&) {
     switch (++seen) {
-      case 1: return CloudReply::Answer(503);
-      case 2: return CloudReply::Answer(422, R"({"message":"ditolak"})");
-      case 3: return CloudReply::Answer(201);
-      default: return CloudReply::Answer(401);
+      case 1:
+        return CloudReply::Answer(503);
+      case 2:
+        return CloudReply::Answer(422, R"({"message":"ditolak"})");
+      case 3:
+        return CloudReply::Answer(201);
+      default:
+        return CloudReply::Answer(401);
     }
   });
   testing::LogCapture log;
   {
     auto host = StartHost();
-    for (const char* key : {"k1", "k2", "k3", "k4"}) ASSERT_TRUE(host->service.Queue(Sale(key)).ok());
+    for (const char* key : {"k1", "k2", "k3", "k4"})
+      ASSERT_TRUE(host->service.Queue(Sale(key)).ok());
     ASSERT_TRUE(host->service.SetCloudSession(cloud.BaseUrl(), token, 7).ok());
     host->delivery.Start();
     ASSERT_TRUE(WaitFor([&] { return host->service.CloudSessions().empty(); }));
@@ -500,7 +508,8 @@ TEST_F(OutboxTest, PageCalls) {
   EXPECT_EQ(call("RetryOutboxOrder", R"(["k1"])"), "null");
   EXPECT_EQ(call("DiscardOutboxOrder", R"(["k1"])"),
             "rejected: transaksi masih menunggu dikirim dan tidak dapat dihapus");
-  EXPECT_EQ(call("DiscardOutboxOrder", R"(["zz"])"), "rejected: transaksi tidak ditemukan di antrean");
+  EXPECT_EQ(call("DiscardOutboxOrder", R"(["zz"])"),
+            "rejected: transaksi tidak ditemukan di antrean");
 }
 
 // A database written before the outbox existed gains the table on start
@@ -521,8 +530,9 @@ TEST(OutboxSchemaTest, AnOlderDatabaseGainsTheOutbox) {
   ASSERT_TRUE(service.Queue(Sale("k1")).ok());
   EXPECT_EQ(service.GetStatus()->pending, 1);
   int64_t categories = 0;
-  ASSERT_TRUE((*db)->QueryRow(nullptr, "SELECT COUNT(*) FROM categories WHERE name = 'Lama'", {},
-                              [&](Row& r) { categories = r.Int(0); })
+  ASSERT_TRUE((*db)
+                  ->QueryRow(nullptr, "SELECT COUNT(*) FROM categories WHERE name = 'Lama'", {},
+                             [&](Row& r) { categories = r.Int(0); })
                   .ok());
   EXPECT_EQ(categories, 1);
   // Starting again over a current file changes nothing.

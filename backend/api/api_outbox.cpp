@@ -7,9 +7,7 @@ Status API::SetCloudSession(std::string base_url, std::string token, int64_t use
   return services_.outbox_service->SetCloudSession(base_url, token, user_id);
 }
 
-Status API::QueueOutboxOrder(OutboxEntry entry) {
-  return services_.outbox_service->Queue(entry);
-}
+Status API::QueueOutboxOrder(OutboxEntry entry) { return services_.outbox_service->Queue(entry); }
 
 Result<Json> API::GetOutboxStatus() {
   Result<OutboxStatus> status = services_.outbox_service->GetStatus();

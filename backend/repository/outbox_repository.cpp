@@ -41,7 +41,8 @@ Result<bool> OutboxRepository::Insert(Transaction* tx, const OutboxItem& item,
 
 Result<std::vector<OutboxItem>> OutboxRepository::List(Transaction* tx) {
   std::vector<OutboxItem> items;
-  RETURN_IF_ERROR(db_->Query(tx, std::string("SELECT ") + kColumns + " FROM outbox_orders ORDER BY id",
+  RETURN_IF_ERROR(db_->Query(tx,
+                             std::string("SELECT ") + kColumns + " FROM outbox_orders ORDER BY id",
                              {}, [&](Row& row) { items.push_back(ReadItem(row)); }));
   return items;
 }
@@ -61,7 +62,8 @@ Result<std::optional<StoredOutboxOrder>> OutboxRepository::OldestPending(int64_t
                              std::string("SELECT ") + kColumns +
                                  ", body FROM outbox_orders WHERE user_id = ? AND state = ? "
                                  "ORDER BY id LIMIT 1",
-                             {user_id, kOutboxPending}, [&](Row& row) { stored = ReadStored(row); }));
+                             {user_id, kOutboxPending},
+                             [&](Row& row) { stored = ReadStored(row); }));
   return stored;
 }
 
@@ -77,11 +79,11 @@ Result<bool> OutboxRepository::SetState(Transaction* tx, const std::string& key,
 Result<bool> OutboxRepository::RecordFailure(Transaction* tx, const std::string& key,
                                              int add_attempts, const std::string& error,
                                              const std::string& state) {
-  Result<int64_t> changed = db_->Exec(
-      tx,
-      "UPDATE outbox_orders SET attempts = attempts + ?, last_error = ?, state = ? "
-      "WHERE idempotency_key = ?",
-      {add_attempts, error, state, key});
+  Result<int64_t> changed =
+      db_->Exec(tx,
+                "UPDATE outbox_orders SET attempts = attempts + ?, last_error = ?, state = ? "
+                "WHERE idempotency_key = ?",
+                {add_attempts, error, state, key});
   if (!changed.ok()) return changed.status();
   return *changed > 0;
 }

@@ -127,7 +127,8 @@ void OutboxDelivery::Deliver(const StoredOutboxOrder& sale, const CloudSession& 
   http::Headers headers = {{"Authorization", "Bearer " + session.token},
                            {"Idempotency-Key", key},
                            {"Content-Type", "application/json"}};
-  Result<http::ClientResponse> answer = client_.Post(OrdersUrl(session.base_url), headers, sale.body);
+  Result<http::ClientResponse> answer =
+      client_.Post(OrdersUrl(session.base_url), headers, sale.body);
   // Cut short by the exit: not the service's failure, nothing to record.
   if (!answer.ok() && Stopping()) return;
 

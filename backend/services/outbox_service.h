@@ -30,7 +30,7 @@ namespace dagamora {
 struct CloudSession {
   std::string base_url;  // the service's base, ending in "/api"
   std::string token;
-  uint64_t serial = 0;   // new for every SetCloudSession, so delivery sees a fresh start
+  uint64_t serial = 0;  // new for every SetCloudSession, so delivery sees a fresh start
 };
 
 inline constexpr size_t kMaxIdempotencyKeyLength = 200;

@@ -14,16 +14,26 @@ namespace {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 408: return "Request Timeout";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 408:
+      return "Request Timeout";
+    case 422:
+      return "Unprocessable Entity";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -57,9 +67,10 @@ bool ReadRequest(int fd, CloudRequest& out) {
     }
     pos = next;
   }
-  size_t length = out.headers.count("Content-Length")
-                      ? std::strtoul(out.headers.find("Content-Length")->second.c_str(), nullptr, 10)
-                      : 0;
+  size_t length =
+      out.headers.count("Content-Length")
+          ? std::strtoul(out.headers.find("Content-Length")->second.c_str(), nullptr, 10)
+          : 0;
   out.body = data.substr(head_end + 4);
   while (out.body.size() < length) {
     ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -156,8 +167,7 @@ void ScriptedCloud::Serve(int fd) {
     }
     CloudReply reply = script(request);
     if (reply.act == CloudReply::Act::kAnswer) {
-      std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                           Reason(reply.status) +
+      std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
                            "\r\nContent-Type: application/json\r\nContent-Length: " +
                            std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                            reply.body;

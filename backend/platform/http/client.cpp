@@ -62,7 +62,8 @@ std::string HostHeader(const Url& url) {
 
 // Writes the request and reads one answer over a connected stream.
 template <class Stream>
-net::awaitable<ClientResponse> Exchange(Stream& stream, const bhttp::request<bhttp::string_body>& req,
+net::awaitable<ClientResponse> Exchange(Stream& stream,
+                                        const bhttp::request<bhttp::string_body>& req,
                                         size_t max_body_bytes) {
   co_await bhttp::async_write(stream, req, net::use_awaitable);
   beast::flat_buffer buffer;
@@ -93,8 +94,8 @@ net::awaitable<ClientResponse> Send(Url url, bhttp::request<bhttp::string_body> 
   beast::ssl_stream<beast::tcp_stream> stream(executor, *tls);
   // SNI carries names only, never an address.
   if (!IsAddress(url.host) && !SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str())) {
-    throw boost::system::system_error(
-        boost::system::error_code(static_cast<int>(::ERR_get_error()), net::error::get_ssl_category()));
+    throw boost::system::system_error(boost::system::error_code(static_cast<int>(::ERR_get_error()),
+                                                                net::error::get_ssl_category()));
   }
   stream.set_verify_mode(ssl::verify_peer);
   stream.set_verify_callback(ssl::host_name_verification(url.host));
@@ -156,8 +157,8 @@ Result<Url> ParseUrl(std::string_view text) {
     if (port < 1 || port > 65535) return BadUrl("port tidak valid");
     url.port = static_cast<uint16_t>(port);
   }
-  url.target = target.empty() || target.front() == '?' ? "/" + std::string(target)
-                                                       : std::string(target);
+  url.target =
+      target.empty() || target.front() == '?' ? "/" + std::string(target) : std::string(target);
   return url;
 }
 
@@ -250,7 +251,8 @@ class BeastClient::Impl {
   bool shut_down_ = false;
 };
 
-BeastClient::BeastClient(ClientOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+BeastClient::BeastClient(ClientOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 BeastClient::~BeastClient() = default;
 
 Result<ClientResponse> BeastClient::Post(const std::string& url, const Headers& headers,
