@@ -6,11 +6,13 @@
 #include "backend/api/method_registry.h"
 #include "backend/common/log.h"
 #include "backend/database/init_db.h"
+#include "backend/platform/http/client.h"
 #include "backend/platform/shell/shell.h"
 #include "backend/platform/spooler/system_spooler.h"
 #include "backend/repository/cashier_repository.h"
 #include "backend/repository/category_repository.h"
 #include "backend/repository/order_repository.h"
+#include "backend/repository/outbox_repository.h"
 #include "backend/repository/product_repository.h"
 #include "backend/repository/session_repository.h"
 #include "backend/repository/setting_repository.h"
@@ -18,6 +20,8 @@
 #include "backend/repository/vault_repository.h"
 #include "backend/services/bridge_service.h"
 #include "backend/services/order_service.h"
+#include "backend/services/outbox_delivery.h"
+#include "backend/services/outbox_service.h"
 #include "backend/services/print_service.h"
 #include "backend/services/product_service.h"
 #include "backend/services/session_service.h"
@@ -49,6 +53,7 @@ int RunApplication() {
   static VaultRepository vault_repository(*db);
   static SessionRepository session_repository(*db);
   static CashierRepository cashier_repository(*db);
+  static OutboxRepository outbox_repository(*db);
   static UserService user_service(user_repository);
   // A database without accounts (the first start) gets its two first ones.
   user_service.CreateFirstAccounts(working_dir + "/" + kDatabaseFolder);
@@ -60,6 +65,9 @@ int RunApplication() {
   static SessionService session_service(session_repository, vault_service, cashier_repository);
   // Printing keeps no state: one service over the system's spooler (CUPS).
   static PrintService print_service(SystemSpooler());
+  // Sales the page could not hand to the cloud service wait here; the
+  // sessions that deliver them live in memory only.
+  static OutboxService outbox_service(outbox_repository);
 
   // 4. The print bridge for browsers on this PC. Its first settings read
   // creates the bridge token; it serves on threads of its own and Start()
@@ -68,6 +76,15 @@ int RunApplication() {
   // flight) before they are destroyed.
   static BridgeService bridge_service(print_service, setting_service);
   bridge_service.Start();
+
+  // 4b. Delivery of the queued sales, on a thread of its own. Sales left
+  // pending by an earlier run go as soon as the page hands over a session.
+  // Built after the outbox service, so at exit it stops (cutting short a
+  // request in flight; that sale is sent again next time with the same
+  // key) before the service goes.
+  static http::BeastClient cloud_client;
+  static OutboxDelivery outbox_delivery(outbox_service, cloud_client);
+  outbox_delivery.Start();
 
   // 5-6. The two objects the page may call.
   ApiServices services;
@@ -78,6 +95,7 @@ int RunApplication() {
   services.vault_service = &vault_service;
   services.session_service = &session_service;
   services.print_service = &print_service;
+  services.outbox_service = &outbox_service;
   // services.backup_service stays empty: this edition keeps no local backups.
   static API api(services);
   static App app;

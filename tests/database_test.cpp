@@ -63,7 +63,7 @@ TEST(InitDbTest, FirstStartCreatesSchemaSeedAndInitialPasswords) {
   EXPECT_EQ(Count(d,
                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                   "name NOT LIKE 'sqlite_%'"),
-            12);
+            13);  // the ten original tables, the two the migrations add, the outbox
   std::string items = TableSql(d, "order_items");
   EXPECT_EQ(items.find("FOREIGN KEY (product_id)"), std::string::npos) << items;
   EXPECT_EQ(items.find("product_id INTEGER NOT NULL"), std::string::npos) << items;

@@ -45,6 +45,11 @@ void API::Register(MethodRegistry& r) {
   r.Bind("api.API.RecordStockMutation", this, &API::RecordStockMutation);
   r.Bind("api.API.BulkImportProducts", this, &API::BulkImportProducts);
   r.Bind("api.API.ImportExcel", this, &API::ImportExcel);
+  r.Bind("api.API.SetCloudSession", this, &API::SetCloudSession);
+  r.Bind("api.API.QueueOutboxOrder", this, &API::QueueOutboxOrder);
+  r.Bind("api.API.GetOutboxStatus", this, &API::GetOutboxStatus);
+  r.Bind("api.API.RetryOutboxOrder", this, &API::RetryOutboxOrder);
+  r.Bind("api.API.DiscardOutboxOrder", this, &API::DiscardOutboxOrder);
 }
 
 Status API::StartupFromPage(Json) {

@@ -12,6 +12,7 @@
 
 #include "backend/api/method_registry.h"
 #include "backend/models/order.h"
+#include "backend/models/outbox.h"
 #include "backend/models/print_request.h"
 #include "backend/models/sales_report.h"
 #include "backend/models/session.h"
@@ -20,6 +21,7 @@
 #include "backend/models/vault.h"
 #include "backend/services/backup_service.h"
 #include "backend/services/order_service.h"
+#include "backend/services/outbox_service.h"
 #include "backend/services/print_service.h"
 #include "backend/services/product_service.h"
 #include "backend/services/session_service.h"
@@ -45,6 +47,7 @@ struct ApiServices {
   BackupService* backup_service = nullptr;  // none in this edition: local backup is off
   PrintService* print_service = nullptr;
   ProductService* product_service = nullptr;
+  OutboxService* outbox_service = nullptr;
 };
 
 class API {
@@ -102,6 +105,15 @@ class API {
   Result<std::vector<std::string>> ListPrinters();
   Status TestPrint(std::string printer_name);
   Status KickDrawer();
+
+  // The sales outbox: sales kept on this PC while the cloud service cannot
+  // be reached, and the cloud sessions that deliver them (api_outbox.cpp).
+  Status SetCloudSession(std::string base_url, std::string token, int64_t user_id);
+  Status QueueOutboxOrder(OutboxEntry entry);
+  // {pending, refused, entries: [...]}, entries oldest first, [] when none.
+  Result<Json> GetOutboxStatus();
+  Status RetryOutboxOrder(std::string idempotency_key);
+  Status DiscardOutboxOrder(std::string idempotency_key);
 
   // Catalogue, stock movements and imports (api_catalogue.cpp).
   Result<std::vector<Product>> GetProducts();

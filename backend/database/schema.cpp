@@ -155,6 +155,27 @@ CREATE TABLE order_items (
   FOREIGN KEY (order_id) REFERENCES orders(id)
 ))sql";
 
+// Sales the page could not deliver to the cloud service, kept until the
+// service takes them. `body` is the request text exactly as it will be sent
+// again; `id` gives the order they were queued in.
+const char* const kCreateOutboxOrders = R"sql(
+CREATE TABLE IF NOT EXISTS outbox_orders (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  idempotency_key TEXT NOT NULL UNIQUE,
+  user_id INTEGER NOT NULL,
+  user_name TEXT NOT NULL DEFAULT '',
+  sold_at TEXT NOT NULL,
+  body TEXT NOT NULL,
+  queued_at DATETIME DEFAULT CURRENT_TIMESTAMP,
+  state TEXT NOT NULL DEFAULT 'pending',
+  attempts INTEGER NOT NULL DEFAULT 0,
+  last_error TEXT NOT NULL DEFAULT '',
+  final_amount REAL NOT NULL DEFAULT 0
+))sql";
+
+const char* const kCreateOutboxOrdersIndex =
+    "CREATE INDEX IF NOT EXISTS outbox_orders_by_user ON outbox_orders (user_id, state, id)";
+
 const char* const kColumnMigrations[] = {
     "ALTER TABLE vault_transactions ADD COLUMN balance_after REAL DEFAULT 0",
     kCreateCashierTransactions,
@@ -171,6 +192,8 @@ const char* const kColumnMigrations[] = {
     "ALTER TABLE settings ADD COLUMN bridge_token TEXT DEFAULT ''",
     "ALTER TABLE settings ADD COLUMN bridge_port INTEGER DEFAULT 12348",
     "ALTER TABLE settings ADD COLUMN allowed_origins TEXT DEFAULT '*'",
+    kCreateOutboxOrders,
+    kCreateOutboxOrdersIndex,
 };
 const int kColumnMigrationCount = sizeof(kColumnMigrations) / sizeof(kColumnMigrations[0]);
 

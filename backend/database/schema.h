@@ -13,9 +13,12 @@ extern const char* const kBaseScript;
 extern const char* const kCreateCashierTransactions;
 extern const char* const kCreateStockMutations;
 extern const char* const kCreateOrderItemsFinal;
+extern const char* const kCreateOutboxOrders;
+extern const char* const kCreateOutboxOrdersIndex;
 
-// Column additions, run one by one; on a current database each fails with a
-// duplicate-column error, which is expected and ignored.
+// Column and table additions, run one by one on every start; on a current
+// database each column addition fails with a duplicate-column error, which
+// is expected and ignored, and each CREATE ... IF NOT EXISTS does nothing.
 extern const char* const kColumnMigrations[];
 extern const int kColumnMigrationCount;
 
