@@ -27,11 +27,6 @@ export function localReceiptNumber(idempotencyKey: string): string {
   return 'LOKAL-' + idempotencyKey.replace(/-/g, '').slice(0, 8).toUpperCase()
 }
 
-/** The sale's time as the service takes it: RFC 3339 in UTC with milliseconds. */
-export function saleTime(now: Date = new Date()): string {
-  return now.toISOString()
-}
-
 interface ShelfProduct {
   id: unknown
   shelf_stock?: unknown
