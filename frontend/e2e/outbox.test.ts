@@ -121,9 +121,14 @@ describe('a till reopened without the service', () => {
           () =>
             new Promise<number>((resolve) => {
               const open = indexedDB.open('dagamora-offline')
+              open.onerror = () => resolve(0)
               open.onsuccess = () => {
-                const count = open.result.transaction('snapshots').objectStore('snapshots').count()
-                count.onsuccess = () => resolve(count.result)
+                try {
+                  const count = open.result.transaction('snapshots').objectStore('snapshots').count()
+                  count.onsuccess = () => resolve(count.result)
+                } catch {
+                  resolve(0) // nothing kept yet
+                }
               }
             }),
         ),
