@@ -114,26 +114,27 @@ describe('a sale the cloud service cannot take', () => {
 describe('a till reopened without the service', () => {
   it('opens with the catalogue, settings and shift it last loaded, sells, and says a shift change needs the service', async () => {
     let page = await openPos()
-    // Wait until the three copies are kept.
-    await expect
-      .poll(() =>
-        page.evaluate(
-          () =>
-            new Promise<number>((resolve) => {
-              const open = indexedDB.open('dagamora-offline')
-              open.onerror = () => resolve(0)
-              open.onsuccess = () => {
-                try {
-                  const count = open.result.transaction('snapshots').objectStore('snapshots').count()
-                  count.onsuccess = () => resolve(count.result)
-                } catch {
-                  resolve(0) // nothing kept yet
-                }
-              }
-            }),
-        ),
-      )
-      .toBe(3)
+    // Wait until the three copies are kept. The database is only opened once
+    // the page has made it: opening it here first would make an empty one.
+    const keptCopies = () =>
+      page.evaluate(async () => {
+        if (!(await indexedDB.databases()).some((db) => db.name === 'dagamora-offline')) return 0
+        return new Promise<number>((resolve) => {
+          const open = indexedDB.open('dagamora-offline')
+          open.onerror = () => resolve(0)
+          open.onsuccess = () => {
+            try {
+              const count = open.result.transaction('snapshots').objectStore('snapshots').count()
+              count.onsuccess = () => resolve(count.result)
+            } catch {
+              resolve(0) // still being made
+            } finally {
+              open.result.close()
+            }
+          }
+        })
+      })
+    await expect.poll(keptCopies).toBe(3)
 
     h.cloud.unreachable = true
     pos.ordersUnreachable = true

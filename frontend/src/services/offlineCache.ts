@@ -13,12 +13,23 @@ export type SnapshotKind = 'products' | 'settings' | 'shift'
 
 let opening: Promise<IDBDatabase> | null = null
 
-function database(): Promise<IDBDatabase> {
-  opening ??= new Promise<IDBDatabase>((resolve, reject) => {
-    const request = indexedDB.open(DATABASE, 1)
-    request.onupgradeneeded = () => request.result.createObjectStore(TABLE)
+function openAt(version?: number): Promise<IDBDatabase> {
+  return new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open(DATABASE, version)
+    request.onupgradeneeded = () => {
+      if (!request.result.objectStoreNames.contains(TABLE)) request.result.createObjectStore(TABLE)
+    }
     request.onsuccess = () => resolve(request.result)
     request.onerror = () => reject(request.error)
+  })
+}
+
+function database(): Promise<IDBDatabase> {
+  opening ??= openAt().then((db) => {
+    if (db.objectStoreNames.contains(TABLE)) return db
+    // Made by someone else without our table: the next version adds it.
+    db.close()
+    return openAt(db.version + 1)
   })
   // A failed open is tried again next time.
   opening.catch(() => (opening = null))
