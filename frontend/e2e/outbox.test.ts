@@ -88,6 +88,18 @@ describe('a sale the cloud service cannot take', () => {
     expect(await hostCalls(page, 'QueueOutboxOrder')).toHaveLength(1)
     expect(await page.getByText(QUEUED).count()).toBe(0)
 
+    // Sold again, now stored by the service: its fresh figures (10 - 1) still
+    // lose the two units the host has not sent yet.
+    await page.keyboard.press('F9')
+    await receipt.waitFor()
+    expect(pos.orders).toHaveLength(1)
+    expect(pos.products.find((p) => p.id === 3)!.shelf_stock).toBe(9)
+    await page.keyboard.press('Escape')
+    await receipt.waitFor({ state: 'detached' })
+    await page.keyboard.type('roti')
+    await expect.poll(() => page.getByTestId('suggestions').textContent()).toContain('Stok: 7')
+    await page.getByTestId('search').fill('')
+
     // The shift cannot be closed while the cashier's kept sale waits.
     await page.locator('.sidebar').getByRole('button', { name: 'Tutup Sesi Kasir' }).click()
     await expect.poll(() => h.tab.alerts.at(-1)).toBe(

@@ -1,6 +1,14 @@
 import { describe, expect, it, vi } from 'vitest'
 import { AxiosError, type InternalAxiosRequestConfig } from 'axios'
-import { localReceiptNumber, readThrough, serviceUnreachable, shelfAfterSale, noAnswer, type Snapshot } from './offline'
+import {
+  localReceiptNumber,
+  noAnswer,
+  readThrough,
+  serviceUnreachable,
+  shelfAfterSale,
+  shelfAfterWaitingSales,
+  type Snapshot,
+} from './offline'
 
 const config = { headers: {} } as InternalAxiosRequestConfig
 
@@ -58,6 +66,27 @@ describe('shelfAfterSale', () => {
   it('leaves the list it was given as it was', () => {
     shelfAfterSale(products, [{ product_id: 1, quantity: 1 }])
     expect(products[0]!.shelf_stock).toBe(5)
+  })
+})
+
+describe('shelfAfterWaitingSales', () => {
+  const products = [
+    { id: 1, shelf_stock: 5 },
+    { id: 2, shelf_stock: 5 },
+  ]
+
+  it.each([
+    ['both still waiting', ['a', 'b'], [2, 4], ['a', 'b']],
+    ['one sent (or refused) since: the service counts it, or never will', ['b'], [4, 5], ['b']],
+    ['none waiting', [], [5, 5], []],
+  ])('%s', (_, waiting, shelves, stillKept) => {
+    const kept = new Map([
+      ['a', [{ product_id: 1, quantity: 2 }, { product_id: 2, quantity: 1 }]],
+      ['b', [{ product_id: 1, quantity: 1 }]],
+    ])
+    const after = shelfAfterWaitingSales(products, kept, new Set(waiting))
+    expect(after.map((p) => p.shelf_stock)).toEqual(shelves)
+    expect([...kept.keys()]).toEqual(stillKept)
   })
 })
 

@@ -79,3 +79,21 @@ export async function readThrough<T>(read: () => Promise<T>, snapshot: Snapshot<
   await snapshot.put(value).catch((failure) => console.error('Gagal menyimpan data offline:', failure))
   return { value, kept: false }
 }
+
+/**
+ * A product list read from the service, with the units of the sales still
+ * waiting on this computer taken off (the service has not counted them yet).
+ * Sales no longer waiting, sent or refused, leave `kept`.
+ */
+export function shelfAfterWaitingSales<P extends ShelfProduct>(
+  products: readonly P[],
+  kept: Map<string, readonly SoldLine[]>,
+  waiting: ReadonlySet<string>,
+): P[] {
+  let result = [...products]
+  for (const [key, items] of kept) {
+    if (waiting.has(key)) result = shelfAfterSale(result, items)
+    else kept.delete(key)
+  }
+  return result
+}
