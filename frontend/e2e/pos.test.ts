@@ -516,7 +516,7 @@ describe('settings', () => {
 
     pos.settings = { ...saved, tax_rate: 0 }
     await page.keyboard.press('Control+l') // refreshes before it shows the close dialog
-    await page.getByText('Tutup Sesi Kasir').waitFor()
+    await page.getByRole('dialog').getByText('Tutup Sesi Kasir').waitFor()
     await page.getByRole('button', { name: 'Batal' }).click()
     expect(await page.getByText('Pengaturan toko gagal dimuat').count()).toBe(0)
     expect(await summary()).toEqual(['Subtotal Rp 25.000', 'TOTAL AKHIR Rp 25.000'])

@@ -84,8 +84,11 @@ export class FakePos {
   loseNextOrderAnswer = false
   /** The bridge answers print jobs with this failure (500) instead of printing. */
   printerFault: string | null = null
-  /** The next POST /orders is refused with this message (409). */
+  /** The next POST /orders is refused with this message and refusalStatus. */
   refuseNextOrder: string | null = null
+  refusalStatus = 409
+  /** POST /orders reaches the fake (and is recorded) but gets no answer: the connection is refused. */
+  ordersUnreachable = false
   private nextOrderId = 501
   private nextShiftId = 71
 
@@ -161,11 +164,12 @@ export class FakePos {
     const key = request.headers()['idempotency-key'] ?? null
     const body = request.postDataJSON() as Record<string, unknown>
     this.orderRequests.push({ key, body })
+    if (this.ordersUnreachable) return route.abort('connectionrefused')
     if (this.holdOrders) await this.holdOrders
     if (this.refuseNextOrder) {
       const message = this.refuseNextOrder
       this.refuseNextOrder = null
-      return json(route, 409, { message })
+      return json(route, this.refusalStatus, { message })
     }
     const replay = key ? this.orders.find((o) => o.key === key) : undefined
     const order = replay ?? this.store(key, body)

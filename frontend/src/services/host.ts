@@ -35,6 +35,7 @@ const API_METHODS = [
   'KickDrawer', 'GetSettings', 'UpdateSettings', 'GetVault', 'GetVaultTransactions',
   'AddCapital', 'GetOpenSession', 'OpenSession', 'CloseSession', 'GetAllSessions',
   'GetSessionSales', 'GetCashierTransactions', 'GetCashierBalance',
+  'SetCloudSession', 'QueueOutboxOrder', 'GetOutboxStatus', 'RetryOutboxOrder', 'DiscardOutboxOrder',
 ] as const
 
 const APP_METHODS = ['Greet'] as const

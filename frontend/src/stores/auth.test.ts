@@ -112,3 +112,61 @@ describe('refreshTenant', () => {
     expect(localStorage.getItem('tenant')).toBe(expected && JSON.stringify(expected))
   })
 })
+
+describe("the desktop host's cloud session", () => {
+  const BASE = 'http://localhost:8000/api'
+  const ANA = { id: 7, username: 'ana', role: 'kasir' }
+
+  function signedInBefore() {
+    localStorage.setItem('auth_token', 'lama')
+    localStorage.setItem('user', JSON.stringify(ANA))
+  }
+
+  // Each row: what happens, then the SetCloudSession calls the host saw.
+  it.each([
+    ['a page started with a stored token hands it over', async () => {
+      signedInBefore()
+      useAuthStore()
+    }, [[BASE, 'lama', 7]]],
+    ['a sign-in hands over the new token', async () => {
+      cloudAnswers({ status: 200, data: { access_token: 'baru', user: ANA, tenant: {} } })
+      await useAuthStore().authenticate('ana', 'pw', 'toko-ana')
+    }, [[BASE, 'baru', 7]]],
+    ['a sign-out forgets it', async () => {
+      signedInBefore()
+      const auth = useAuthStore()
+      cloudAnswers({ status: 200, data: {} })
+      await auth.logout()
+    }, [[BASE, 'lama', 7], [BASE, '', 7]]],
+    ['a 401 from any call forgets it', async () => {
+      signedInBefore()
+      const auth = useAuthStore()
+      vi.spyOn(window.location, 'replace').mockImplementation(() => {})
+      cloudAnswers({ status: 401, data: {} })
+      await auth.refreshSettings()
+    }, [[BASE, 'lama', 7], [BASE, '', 7], [BASE, '', 7]]],
+    ['a new cloud address is handed over with the same token', async () => {
+      signedInBefore()
+      const auth = useAuthStore()
+      localStorage.setItem('api_url', 'https://toko.example')
+      auth.announceSession()
+    }, [[BASE, 'lama', 7], ['https://toko.example/api', 'lama', 7]]],
+  ] as const)('%s', async (_, happen, expected) => {
+    const SetCloudSession = vi.fn().mockResolvedValue(null)
+    window.go = { api: { API: { SetCloudSession } } }
+    try {
+      await happen()
+      expect(SetCloudSession.mock.calls).toEqual(expected)
+    } finally {
+      delete window.go
+    }
+  })
+
+  it('is never handed to anyone in a browser', async () => {
+    signedInBefore()
+    const auth = useAuthStore()
+    cloudAnswers({ status: 200, data: {} })
+    await auth.logout()
+    expect(console.error).not.toHaveBeenCalled()
+  })
+})

@@ -5,6 +5,7 @@ import { StorageKey, readRecord, readText, removeKeys, writeRecord, writeText } 
 import * as authCalls from '@/services/cloud/auth'
 import { serviceMessage } from '@/services/cloud/failure'
 import { getSettings } from '@/services/cloud/settings'
+import { outboxAvailable, setCloudSession } from '@/services/outbox'
 
 export interface User {
   id: number
@@ -35,6 +36,17 @@ function isUnauthorized(failure: unknown): boolean {
   return axios.isAxiosError(failure) && failure.response?.status === 401
 }
 
+/**
+ * Inside the desktop window, hands the host the session it sends this user's
+ * kept sales with; an empty token makes it forget that user's session.
+ */
+function tellHost(userId: number | undefined, token: string): void {
+  if (!outboxAvailable() || typeof userId !== 'number') return
+  setCloudSession(authCalls.currentBaseUrl(), token, userId).catch((failure) =>
+    console.error('Gagal menyerahkan sesi ke aplikasi desktop:', failure),
+  )
+}
+
 export const useAuthStore = defineStore('auth', () => {
   /** Signed-in user ({ id, username, role }), or null. */
   const user = ref<User | null>(readRecord<User>(StorageKey.user))
@@ -62,6 +74,13 @@ export const useAuthStore = defineStore('auth', () => {
     user.value = nextUser
     tenant.value = nextTenant
     isAuthenticated.value = true
+    tellHost(nextUser.id, token)
+  }
+
+  /** Hands the host the stored session again, e.g. after the cloud address changed. */
+  function announceSession(): void {
+    const token = readText(StorageKey.authToken)
+    if (token && user.value) tellHost(user.value.id, token)
   }
 
   async function authenticate(username: string, password: string, storeId: string): Promise<AuthResult> {
@@ -90,6 +109,7 @@ export const useAuthStore = defineStore('auth', () => {
   }
 
   function clearSession(): void {
+    tellHost(user.value?.id, '')
     user.value = null
     tenant.value = null
     currentSession.value = null
@@ -148,6 +168,10 @@ export const useAuthStore = defineStore('auth', () => {
     }
   }
 
+  // A page started with a stored token: the host has forgotten it since the
+  // window opened.
+  announceSession()
+
   return {
     user,
     tenant,
@@ -159,6 +183,7 @@ export const useAuthStore = defineStore('auth', () => {
     triggerSessionClose,
     signOutNotice,
     setAuth,
+    announceSession,
     authenticate,
     clearSession,
     logout,

@@ -5,9 +5,11 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { toNumber } from '@/lib/format'
 import { changeDue } from '@/lib/money'
+import { readThrough } from '@/lib/offline'
 import { getOrderStats } from '@/services/cloud/orders'
 import { closeShift, getCurrentShift, openShift, type Shift } from '@/services/cloud/sessions'
 import { getVaultBalance } from '@/services/cloud/vault'
+import { snapshotOf } from '@/services/offlineCache'
 import { printCloseSlip, printOpenSlip } from '@/services/printing/slips'
 import { useAuthStore } from './auth'
 
@@ -42,6 +44,17 @@ export const useShiftStore = defineStore('shift', () => {
         : toNumber(shift.start_amount) + cashSales.value
   }
 
+  function shiftSnapshot() {
+    return snapshotOf<Shift | null>('shift', auth.user?.id)
+  }
+
+  /** Keeps the shift this page now knows, for a start-up without the service. */
+  function keep(shift: Shift | null): void {
+    shiftSnapshot()
+      .put(shift)
+      .catch((failure) => console.error('Gagal menyimpan sesi kasir offline:', failure))
+  }
+
   function openShiftRecord(): Shift | null {
     return (auth.currentSession as Shift | null) ?? null
   }
@@ -49,15 +62,16 @@ export const useShiftStore = defineStore('shift', () => {
   /**
    * Reads the vault balance and the open shift. A failure keeps what was
    * known: a network hiccup must not raise the no-shift blocker over a shift
-   * that is still open.
+   * that is still open. Inside the desktop window, a page started while the
+   * service cannot be reached takes the shift it last knew on this computer.
    */
   async function refresh(): Promise<void> {
     const ticket = ++shiftTicket
-    const [vault, shift] = await Promise.allSettled([getVaultBalance(), getCurrentShift()])
+    const [vault, shift] = await Promise.allSettled([getVaultBalance(), readThrough(getCurrentShift, shiftSnapshot())])
     if (ticket !== shiftTicket) return
     if (vault.status === 'fulfilled') auth.vaultBalance = vault.value
     else console.error('Gagal memuat saldo brankas:', vault.reason)
-    if (shift.status === 'fulfilled') apply(shift.value)
+    if (shift.status === 'fulfilled') apply(shift.value.value)
     else console.error('Gagal memuat sesi kasir:', shift.reason)
   }
 
@@ -94,6 +108,7 @@ export const useShiftStore = defineStore('shift', () => {
       const shift = await openShift({ user_id: auth.user?.id ?? 0, start_amount: amount, start_denoms: denoms })
       shiftTicket++
       apply(shift ?? null)
+      keep(shift ?? null)
     } finally {
       busy.value = false
     }
@@ -113,6 +128,7 @@ export const useShiftStore = defineStore('shift', () => {
       closed = await closeShift({ user_id: auth.user?.id ?? 0, end_amount_physical: physicalAmount, end_denoms: denoms })
       shiftTicket++
       apply(null)
+      keep(null)
     } finally {
       busy.value = false
     }

@@ -1,9 +1,10 @@
 // The one HTTP client of the cloud service. Every screen reaches the service
 // through it, so the base URL, the token and the 401 rule live only here.
 import axios, { type AxiosError } from 'axios'
-import { StorageKey, readText, removeKeys } from '@/lib/storage'
+import { StorageKey, readRecord, readText, removeKeys } from '@/lib/storage'
 import { resolveBaseUrl } from '../baseUrl'
 import { isDesktopHost } from '../host'
+import { setCloudSession } from '../outbox'
 
 /** Base URL for the next request; the stored api_url counts only inside the desktop window. */
 export function currentBaseUrl(): string {
@@ -37,6 +38,11 @@ cloud.interceptors.response.use(undefined, (error: AxiosError) => {
   // A 401 from /login is a wrong password, which the login screen reports;
   // anywhere else the token is no longer accepted.
   if (error.response?.status === 401 && !(error.config?.url ?? '').includes('/login')) {
+    // The desktop host must stop sending this user's kept sales with the token too.
+    const userId = readRecord<{ id?: unknown }>(StorageKey.user)?.id
+    if (isDesktopHost() && typeof userId === 'number') {
+      setCloudSession(currentBaseUrl(), '', userId).catch((failure) => console.error('Gagal mengabari aplikasi desktop:', failure))
+    }
     removeKeys(StorageKey.authToken, StorageKey.user, StorageKey.tenant, StorageKey.storeId)
     window.location.replace('/')
   }

@@ -21,16 +21,24 @@ export interface OrderBody {
   payment_method: string
   amount_paid: number
   change_amount: number
+  /** Time of sale (RFC 3339); the desktop window sends it so a sale sent late keeps its time. */
+  sold_at?: string
 }
 
 /**
  * Stores a sale. The key names the sale, not the request: the service answers
  * a repeated key with the order it stored the first time, so a retry after a
- * time-out never records the sale twice.
+ * time-out never records the sale twice. `timeoutMs` 0 waits as long as the
+ * connection lasts.
  */
-export async function createOrder(body: OrderBody, idempotencyKey: string): Promise<{ id?: unknown }> {
+export async function createOrder(
+  body: OrderBody,
+  idempotencyKey: string,
+  timeoutMs = 0,
+): Promise<{ id?: unknown }> {
   const { data } = await cloud.post<{ id?: unknown } | null>('/orders', body, {
     headers: { 'Idempotency-Key': idempotencyKey },
+    timeout: timeoutMs,
   })
   return data ?? {}
 }
