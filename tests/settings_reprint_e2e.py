@@ -20,7 +20,8 @@ Browser The web edition in Debian's Chromium (frontend/e2e/host/
         the desktop print method on its settings screen, which brings the
         token from the cloud, and reprints a sale from the reports centre
         through the program's print bridge. Its page is on an origin the
-        bridge does not trust, so only the token lets it print. The receipt
+        bridge does not trust (the service's own, which serves the page), so
+        only the token lets it print. The receipt
         lands on the named queue with the shop's fields.
 
 Needs root (the scheduler runs its backend as lp); when it can, the test runs
@@ -41,9 +42,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from capture_cupsd import CaptureCupsd, CaptureError  # noqa: E402
-from page_print_e2e import run_in_frontend  # noqa: E402
+from page_print_e2e import FRONTEND, run_in_frontend  # noqa: E402
 from pos_window_e2e import STORE, cloud_call, cloud_service, demo_password  # noqa: E402
 from support.check import check, run, summary  # noqa: E402
+from support.cloud_cluster import DENOMINATIONS  # noqa: E402
 from window_harness import Window, WebDriverError, isolate_network, wait_for  # noqa: E402
 
 QUEUE = "Kasir_Depan"     # the printer named on the settings screen
@@ -76,11 +78,9 @@ def alerts(window):
 
 
 def sign_in(window, origin, password):
-    """The sign-in form, with the page's cloud calls going to `origin`."""
-    window.execute("""localStorage.clear();
-      localStorage.setItem('api_url', arguments[0]);
-      location.href = '/';""", [origin])
-    window.wait_ready()
+    """The sign-in form the window opens on, with the page's cloud calls going
+    to `origin` (the page reads the stored address for every call)."""
+    window.execute("localStorage.setItem('api_url', arguments[0]);", [origin])
     record_alerts(window)
     window.fill("input[name=store_id]", STORE)
     window.fill("input[name=username]", "admin")
@@ -207,7 +207,8 @@ def make_sale(origin, folder):
                          {"store_id": STORE, "username": "kasir", "password": demo_password(folder, "kasir")})
     token = cashier["access_token"]
     cloud_call(origin, "POST", "/sessions/open",
-               {"start_amount": 100000, "start_denoms": json.dumps({"100000": 1})}, token)
+               {"start_amount": 100000, "start_denoms": json.dumps({str(d): int(d == 100000) for d in DENOMINATIONS})},
+               token)
     product = next(p for p in cloud_call(origin, "GET", "/products", token=token) if p["barcode"] == BARCODE)
     price = round(float(product["selling_price"]))
     sale = {"total_amount": 2 * price, "tax_amount": 0, "discount": 0, "final_amount": 2 * price,
@@ -244,7 +245,9 @@ def test_reprint(window, cups, origin, folder, token):
     check("the reprint is a receipt in ESC/POS", job["title"] == "Receipt" and data.startswith(INITIALISE)
           and data.endswith(FEED_AND_CUT), (job["title"], data[:40]))
     total = 2 * price
-    lines = [f"No: #{order['id']}  ", product, f"2 x {price}", *SHOP.values()]
+    # Printed from a request, a receipt carries sale number 0 and the cashier's id.
+    lines = ["No: #0  ", f"Kasir: {order['user_id']}\n", product, f"2 x {price}", *SHOP.values(),
+             "Bayar:     Rp      20000", f"Kembali:   Rp {20000 - total:>10}"]
     missing = [line for line in lines if line.encode() not in data]
     check("the receipt shows the sale and the shop's saved fields", not missing, (missing, data))
     check("the receipt's total is the sale's",
@@ -264,7 +267,8 @@ def main():
     isolate_network()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     with tempfile.TemporaryDirectory(prefix="dagamora-settings-reprint-") as folder:
-        with CaptureCupsd.start(tool, [QUEUE, DECOY]) as cups, cloud_service(cloud, folder) as origin:
+        with CaptureCupsd.start(tool, [QUEUE, DECOY]) as cups, \
+                cloud_service(cloud, folder, web_dir=os.path.join(FRONTEND, "dist")) as origin:
             os.environ["CUPS_SERVER"] = cups.server
             os.environ["TZ"] = "UTC"
             with Window.launch(binary) as window:

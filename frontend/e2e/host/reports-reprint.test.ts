@@ -2,19 +2,19 @@
 // cloud service: the store's administrator chooses the desktop print method
 // on the settings screen, which brings the print bridge's token from the
 // cloud, and reprints a sale from the reports centre through the bridge of the
-// running desktop program. The page is served from an origin the bridge does
-// not trust, so the token is what lets it print.
+// running desktop program. The service serves the page too, as the web
+// edition's site does; the bridge does not trust that origin, so the token is
+// what lets it print.
 // tests/settings_reprint_e2e.py starts the program, the service and the
 // printer, runs this file and then checks what reached the printer.
 //
-// Environment: DAGAMORA_CLOUD_ORIGIN (the service), DAGAMORA_STORE and
+// Environment: DAGAMORA_CLOUD_ORIGIN (the service and its page), DAGAMORA_STORE and
 // DAGAMORA_ADMIN_PASSWORD (its administrator), DAGAMORA_BRIDGE_TOKEN (the
 // token the desktop saved), DAGAMORA_ORDER_ID (the sale to reprint).
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import type { Browser } from 'playwright-core'
 import { launchChromium, openTab, type Tab } from '../support/browser'
 import { routeCloudTo } from '../support/realCloud'
-import { servePage, type PageServer } from '../support/server'
 
 function required(name: string): string {
   const value = process.env[name]
@@ -31,12 +31,10 @@ const orderId = required('DAGAMORA_ORDER_ID')
 // The machine is shared with builds: the first answers can take seconds.
 const poll = <T>(read: () => T) => expect.poll(read, { timeout: 20_000 })
 
-let server: PageServer
 let chromium: Browser
 let tab: Tab
 
 beforeAll(async () => {
-  server = await servePage()
   chromium = await launchChromium()
   tab = await openTab(chromium)
   await routeCloudTo(tab.context, cloudOrigin)
@@ -45,13 +43,12 @@ beforeAll(async () => {
 afterAll(async () => {
   await tab?.context.close()
   await chromium?.close()
-  await server?.close()
 })
 
 describe('a browser on the cashier PC reprinting through the desktop program', () => {
   it('takes the bridge token from the settings screen and reprints a sale from the reports centre', async () => {
     const { page } = tab
-    await page.goto(server.origin + '/')
+    await page.goto(cloudOrigin + '/')
     await page.locator('input[name=store_id]').fill(store)
     await page.locator('input[name=username]').fill('admin')
     await page.locator('input[name=password]').fill(password)
