@@ -103,7 +103,7 @@ def field_value(window, css):
 
 
 def choose(window, css, value):
-    """Picks an option of a select as a user would: value set, change fired."""
+    """Picks an option of a select: its value set and its change event fired."""
     window.execute("""const s = document.querySelector(arguments[0]);
       s.value = arguments[1]; s.dispatchEvent(new Event('change'));""", [css, value])
 
@@ -169,9 +169,10 @@ def test_settings(window, cups, origin, folder):
     token = "".join(secrets.choice(string.ascii_letters + string.digits) for _ in range(16))
     window.fill("input[name=bridge_token]", token)
     window.click_button("Simpan Pengaturan Printer")
-    window.wait_for_text(SAVED, timeout=30)
+    # The success line goes away after a few seconds: read while it is there.
+    shown = wait_for(lambda: next((n for n in [notices(window)] if SAVED in n), None), 30)
     shown_token = field_value(window, "input[name=bridge_token]")
-    check("the second save: saved, no failure line", notices(window) == [SAVED], notices(window))
+    check("the second save: saved, no failure line", shown == [SAVED], shown)
 
     host = host_settings(window)
     check("the program's GetSettings: the printer name", host["printer_name"] == QUEUE, host)
@@ -194,6 +195,7 @@ def test_settings(window, cups, origin, folder):
     data = job["bytes"]
     check("the test slip reached the named queue as ESC/POS", job["title"] == "TestPrint"
           and data.startswith(INITIALISE) and data.endswith(FEED_AND_CUT), (job["title"], data[:40]))
+    check("... and nothing reached the other queue", cups.newest(DECOY) == decoy, cups.newest(DECOY) - decoy)
     missing = [line for line in TEST_SLIP_LINES + [SHOP["store_name"]] if line.encode() not in data]
     check("the test slip's lines and the saved store name are on it", not missing, (missing, data))
     return token
