@@ -208,7 +208,8 @@ def test_bridge(window, cups, bundle, folder):
     env = dict(os.environ, DAGAMORA_PRINTING_BUNDLE=bundle, DAGAMORA_BRIDGE_PORT=str(port),
                DAGAMORA_BRIDGE_TOKEN=token, DAGAMORA_SALE=json.dumps(SALE))
     env.pop("CUPS_SERVER", None)
-    code = run_in_frontend("vitest", ["run", "--config", "e2e/host/vitest.config.ts"], timeout=180,
+    code = run_in_frontend("vitest", ["run", "--config", "e2e/host/vitest.config.ts",
+                                      "e2e/host/bridge-print.test.ts"], timeout=180,
                            temp=os.path.join(folder, "tmp"), env=env)
     end = time.time()
     check("Chromium: refused with a wrong token, printed with the stored one", code == 0,

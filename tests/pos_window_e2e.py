@@ -42,13 +42,15 @@ DRAWER_PULSE = b"\x1b\x70\x00\x19\xfa"
 # --- the cloud service --------------------------------------------------------
 
 @contextlib.contextmanager
-def cloud_service(binary, folder):
-    """The service with its demo store on a free loopback port; yields its origin."""
+def cloud_service(binary, folder, web_dir=None):
+    """The service with its demo store on a free loopback port (serving the
+    built page from `web_dir` when given); yields its origin."""
     port = free_port()
     log = open(os.path.join(folder, "cloud.log"), "wb")
+    web = ["--web-dir", web_dir] if web_dir else []
     process = subprocess.Popen(
         [binary, "--listen", f"127.0.0.1:{port}", "--database", f"sqlite:{folder}/cloud.db",
-         "--data-dir", folder, "--demo"], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+         "--data-dir", folder, "--demo", *web], stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     origin = f"http://127.0.0.1:{port}"
     try:
         if not wait_for(lambda: urllib.request.urlopen(origin + "/api/health", timeout=2).status == 200, 30):

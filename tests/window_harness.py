@@ -279,6 +279,12 @@ class Window:
         """Focuses the element and types `text` (WebDriver key codes allowed)."""
         self._session_request("POST", f"/element/{self.find(css)}/value", {"text": text})
 
+    def fill(self, css, text):
+        """Empties the field (WebDriver's clear, which fires input and change) and types `text`."""
+        element = self.find(css)
+        self._session_request("POST", f"/element/{element}/clear", {})
+        self._session_request("POST", f"/element/{element}/value", {"text": text})
+
     def press(self, *keys):
         """Presses `keys` together, as a chord: down in order, up in reverse."""
         actions = [{"type": "keyDown", "value": k} for k in keys]

@@ -1,7 +1,9 @@
-// The browser tests that need the running desktop program: started by
-// tests/page_print_e2e.py (ctest), which starts the program and its printer
-// first and passes what the tests need in the environment. Not part of
-// `npm test`: `vitest run --config e2e/host/vitest.config.ts`.
+// The browser tests that need the running desktop program, one file per
+// script that starts the program and its printer first and passes what the
+// file needs in the environment (ctest): bridge-print.test.ts from
+// tests/page_print_e2e.py, reports-reprint.test.ts from
+// tests/settings_reprint_e2e.py. Not part of `npm test`:
+// `vitest run --config e2e/host/vitest.config.ts e2e/host/<file>`.
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
 

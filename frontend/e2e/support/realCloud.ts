@@ -24,6 +24,14 @@ export interface RealCloud {
   stop(): Promise<void>
 }
 
+/** Sends a context's calls to the page's baked-in cloud URL to the service at `origin` instead. */
+export async function routeCloudTo(context: BrowserContext, origin: string): Promise<void> {
+  await context.route(`${CLOUD_URL}/**`, async (route) => {
+    const url = route.request().url().replace(CLOUD_URL, `${origin}/api`)
+    await route.continue({ url })
+  })
+}
+
 async function freePort(): Promise<number> {
   const server = createServer()
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
@@ -63,12 +71,7 @@ export async function startRealCloud(): Promise<RealCloud> {
   return {
     origin,
     output: () => output,
-    async attach(context) {
-      await context.route(`${CLOUD_URL}/**`, async (route) => {
-        const url = route.request().url().replace(CLOUD_URL, `${origin}/api`)
-        await route.continue({ url })
-      })
-    },
+    attach: (context) => routeCloudTo(context, origin),
     async call(method, path, body, token) {
       const headers: Record<string, string> = { 'Content-Type': 'application/json' }
       if (token) headers.Authorization = `Bearer ${token}`
