@@ -86,6 +86,15 @@ describe('toHostSetting', () => {
       allowed_origins: '*',
     })
   })
+
+  it.each([
+    ['a record without a token keeps the host\'s', '', 'HOSTTOKEN1234567', 'HOSTTOKEN1234567'],
+    ['a record with a token gives it to the host', 'PAGETOKEN1234567', 'HOSTTOKEN1234567', 'PAGETOKEN1234567'],
+    ['neither has one', '', '', ''],
+  ])('bridge token: %s', (_, recordToken, hostToken, expected) => {
+    const record = { ...defaultSettings(), bridge_token: recordToken }
+    expect(toHostSetting(record, 1, hostToken).bridge_token).toBe(expected)
+  })
 })
 
 describe('newBridgeToken', () => {

@@ -92,8 +92,10 @@ function whole(value: unknown): number {
  * The host's settings row for a saved cloud record. The host decodes strictly
  * (numbers must be numbers, whole numbers whole) and changes only the row
  * whose id it is given, so the row id is the host's own, read from the host.
+ * A record without a bridge token keeps the host's: the host would otherwise
+ * draw a new one that no page shows, and browsers on this PC could not print.
  */
-export function toHostSetting(record: LooseSettings, hostRowId: number) {
+export function toHostSetting(record: LooseSettings, hostRowId: number, hostToken = '') {
   return {
     id: hostRowId,
     store_name: text(record.store_name),
@@ -105,7 +107,7 @@ export function toHostSetting(record: LooseSettings, hostRowId: number) {
     printer_name: text(record.printer_name),
     refresh_interval_sec: whole(record.refresh_interval_sec),
     print_session_slip: flag(record.print_session_slip),
-    bridge_token: text(record.bridge_token),
+    bridge_token: text(record.bridge_token) || hostToken,
     bridge_port: whole(record.bridge_port),
     allowed_origins: text(record.allowed_origins),
   }
