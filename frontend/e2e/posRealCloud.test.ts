@@ -315,8 +315,10 @@ describe('the till on the real cloud service', () => {
       payment_method: 'QRIS', amount_paid: 5500, change_amount: 0, items: tehBotol,
     })
     expect(await shelfStock('Teh Botol')).toBe(1)
-    // Only cash opens the drawer.
-    expect(printJobs.map((j) => j.path).slice(3)).toEqual(['/print/receipt', '/drawer/kick', '/print/receipt'])
+    // Only cash opens the drawer. The page prints after it shows the receipt, so the last job may still be on its way.
+    await expect
+      .poll(() => printJobs.map((j) => j.path).slice(3))
+      .toEqual(['/print/receipt', '/drawer/kick', '/print/receipt'])
     await expect
       .poll(() => page.getByTestId('shift-figures').textContent())
       .toMatch(/Penjualan Tunai Sesi Ini: Rp 61\.600.*Transaksi Sesi Ini: Cash 2 \| Non-Cash 1/)
