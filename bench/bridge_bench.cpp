@@ -44,18 +44,6 @@ namespace {
 constexpr const char* kStatusBody =
     "{\"message\":\"Dagamora Local Bridge is running\",\"status\":\"ok\"}\n";
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 std::string Run(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -237,7 +225,7 @@ int Main(int seconds) {
   spooler.SetPrinters({"POS58 Thermal"});
   PrintService print(spooler);
   Setting s = *settings.GetSettings();
-  s.bridge_port = FreePort();
+  s.bridge_port = testing::FreeLoopbackPort();
   s.printer_name = "POS58 Thermal";
   settings.UpdateSettings(s);
   BridgeService bridge(print, settings, {});
@@ -270,7 +258,7 @@ int Main(int seconds) {
                Wrk(base + "/print/receipt", c, seconds, script));
     }
     testing::TempDir nginx_dir;
-    int nginx_port = FreePort();
+    int nginx_port = testing::FreeLoopbackPort();
     pid_t nginx = StartNginx(nginx_dir, nginx_port);
     if (nginx > 0) {
       std::string url = "http://127.0.0.1:" + std::to_string(nginx_port) + "/status";

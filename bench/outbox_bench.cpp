@@ -51,18 +51,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kSales = 100;
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 void Fail(const std::string& why) {
   std::fprintf(stderr, "outbox_bench: %s\n", why.c_str());
   std::exit(1);
@@ -103,7 +91,7 @@ struct Target {
 class RealCloud {
  public:
   explicit RealCloud(const std::string& program) {
-    port_ = FreePort();
+    port_ = testing::FreeLoopbackPort();
     std::string log = dir_.File("cloud.log");
     pid_ = fork();
     if (pid_ == 0) {

@@ -73,6 +73,33 @@ bool SendAll(int fd, const std::string& data) {
   return true;
 }
 
+void ReadHeaderLines(const std::string& head, size_t first_line_end, Headers* headers) {
+  for (size_t pos = first_line_end; pos != std::string::npos && pos < head.size();) {
+    size_t next = head.find("\r\n", pos + 2);
+    std::string line =
+        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      size_t value = line.find_first_not_of(' ', colon + 1);
+      headers->emplace(line.substr(0, colon),
+                       value == std::string::npos ? "" : line.substr(value));
+    }
+    pos = next;
+  }
+}
+
+int FreeLoopbackPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
 HttpReply ReadReply(int fd, std::string* pending) {
   HttpReply reply;
   std::string data = pending ? std::move(*pending) : std::string();
@@ -91,18 +118,7 @@ HttpReply ReadReply(int fd, std::string* pending) {
   size_t space = status_line.find(' ');
   if (space == std::string::npos) return reply;
   reply.status = std::atoi(status_line.substr(space + 1, 3).c_str());
-  for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
-    size_t next = head.find("\r\n", pos + 2);
-    std::string line =
-        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      size_t value = line.find_first_not_of(' ', colon + 1);
-      reply.headers.emplace(line.substr(0, colon),
-                            value == std::string::npos ? "" : line.substr(value));
-    }
-    pos = next;
-  }
+  ReadHeaderLines(head, line_end, &reply.headers);
   size_t length = reply.headers.count("Content-Length")
                       ? std::stoul(reply.headers.find("Content-Length")->second)
                       : 0;

@@ -27,6 +27,15 @@ int ConnectFrom(const std::string& from, const std::string& to, int port, int ti
 // Sends all of `data`; false when the connection refused part of it.
 bool SendAll(int fd, const std::string& data);
 
+using Headers = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+// The "Name: value" lines of a message head after its first line (which
+// ends at `first_line_end`) into `headers`.
+void ReadHeaderLines(const std::string& head, size_t first_line_end, Headers* headers);
+
+// A loopback TCP port that was free a moment ago.
+int FreeLoopbackPort();
+
 // Reads one answer: the head, then Content-Length bytes of body. `pending`
 // keeps bytes read past it (the next pipelined answer).
 HttpReply ReadReply(int fd, std::string* pending = nullptr);

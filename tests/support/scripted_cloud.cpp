@@ -55,18 +55,7 @@ bool ReadRequest(int fd, CloudRequest& out) {
   size_t second = request_line.find(' ', first + 1);
   out.method = request_line.substr(0, first);
   out.target = request_line.substr(first + 1, second - first - 1);
-  for (size_t pos = line_end; pos != std::string::npos && pos < head.size();) {
-    size_t next = head.find("\r\n", pos + 2);
-    std::string line =
-        head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-      size_t value = line.find_first_not_of(' ', colon + 1);
-      out.headers.emplace(line.substr(0, colon),
-                          value == std::string::npos ? "" : line.substr(value));
-    }
-    pos = next;
-  }
+  ReadHeaderLines(head, line_end, &out.headers);
   size_t length =
       out.headers.count("Content-Length")
           ? std::strtoul(out.headers.find("Content-Length")->second.c_str(), nullptr, 10)

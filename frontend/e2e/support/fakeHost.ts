@@ -2,17 +2,10 @@
 // window.go.api.API, with an outbox of its own. Calls and the outbox live in
 // the page's localStorage, so they outlast a reload as the real host's do.
 import type { BrowserContext, Page } from 'playwright-core'
+import type { OutboxEntry } from '../../src/services/outbox'
 
-export interface HostEntry {
-  idempotency_key: string
-  user_id: number
-  user_name: string
-  sold_at: string
-  queued_at: string
-  state: 'pending' | 'refused'
-  attempts: number
-  last_error: string
-  final_amount: number
+/** An entry as the host keeps it: what the page sees, and the body it sent. */
+export interface HostEntry extends OutboxEntry {
   body?: Record<string, unknown>
 }
 
