@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
+import { useAuthStore } from './auth'
 import { POLL_MS, useOutboxStore } from './outbox'
+
+const health = vi.hoisted(() => ({ answers: vi.fn() }))
+vi.mock('@/services/cloud/health', () => ({ serviceAnswers: health.answers }))
 
 function entry(key: string, userId: number, state: 'pending' | 'refused') {
   return {
@@ -25,7 +29,9 @@ beforeEach(() => {
     GetOutboxStatus: vi.fn().mockResolvedValue(STATUS),
     RetryOutboxOrder: vi.fn().mockResolvedValue(null),
     DiscardOutboxOrder: vi.fn().mockRejectedValue('transaksi masih menunggu dikirim'),
+    SetCloudSession: vi.fn().mockResolvedValue(null),
   }
+  health.answers.mockReset().mockResolvedValue(false)
   window.go = { api: { API: host } }
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
@@ -82,5 +88,22 @@ describe('the outbox store', () => {
     await vi.advanceTimersByTimeAsync(2 * POLL_MS)
     expect([outbox.pending, outbox.refused, outbox.entries]).toEqual([0, 0, []])
     expect(console.error).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['sales wait and the service answers: the host stops waiting', 11, true, 1],
+    ['sales wait but the service is still away', 11, false, 0],
+    ['only other cashiers have sales waiting', 13, true, 0],
+  ])('%s', async (_, userId, answers, handOvers) => {
+    localStorage.setItem('auth_token', 'token-1')
+    localStorage.setItem('user', JSON.stringify({ id: userId, username: 'kasir', role: 'cashier' }))
+    health.answers.mockResolvedValue(answers)
+    useAuthStore() // hands the stored session over once as it starts
+    host.SetCloudSession.mockClear()
+    const outbox = useOutboxStore()
+    await outbox.refresh()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(host.SetCloudSession.mock.calls.filter((call) => call[1] === 'token-1')).toHaveLength(handOvers)
+    localStorage.clear()
   })
 })

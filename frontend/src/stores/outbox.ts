@@ -3,7 +3,9 @@
 // the close-shift check. Empty outside the desktop window.
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
+import { serviceAnswers } from '@/services/cloud/health'
 import { discardOrder, outboxAvailable, outboxStatus, retryOrder, type OutboxEntry } from '@/services/outbox'
+import { useAuthStore } from './auth'
 
 /** How often the till's header asks the host while the screen is open. */
 export const POLL_MS = 5000
@@ -19,6 +21,7 @@ export const useOutboxStore = defineStore('outbox', () => {
   const refusedEntries = computed(() => entries.value.filter((entry) => entry.state === 'refused'))
 
   let timer: ReturnType<typeof setInterval> | undefined
+  let probing = false
 
   /** Reads the host's outbox; a failure keeps the last known figures. */
   async function refresh(): Promise<void> {
@@ -30,6 +33,24 @@ export const useOutboxStore = defineStore('outbox', () => {
       entries.value = status.entries
     } catch (failure) {
       console.error('Gagal membaca antrean transaksi:', failure)
+      return
+    }
+    void nudgeWhenServiceIsBack()
+  }
+
+  /**
+   * The host waits up to a minute between tries while the service is away.
+   * Once the service answers again, handing the session over anew ends that
+   * wait, so the cashier's kept sales leave within a poll, not a minute.
+   */
+  async function nudgeWhenServiceIsBack(): Promise<void> {
+    const auth = useAuthStore()
+    if (probing || pendingOf(auth.user?.id) === 0) return
+    probing = true
+    try {
+      if (await serviceAnswers()) auth.announceSession()
+    } finally {
+      probing = false
     }
   }
 
