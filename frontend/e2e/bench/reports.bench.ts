@@ -48,7 +48,7 @@ function run(command: string, args: string[], input?: string, user?: string): st
 /** SQL straight into the service's database, through the engine's own client. */
 function sql(database: string, text: string): string[] {
   const out = database.startsWith('sqlite:')
-    ? run('sqlite3', [database.slice('sqlite:'.length)], '.timeout 30000\n' + text)
+    ? run('sqlite3', ['-bail', database.slice('sqlite:'.length)], '.timeout 30000\n' + text)
     : run('psql', [database, '-v', 'ON_ERROR_STOP=1', '-q', '-A', '-t'], text)
   return out.split('\n').filter((line) => line !== '')
 }
@@ -118,6 +118,8 @@ async function seed(cloud: RealCloud, shape: StoreShape): Promise<Store> {
     cashiers.push((await ok(cloud.call('POST', '/users', { username: `kasir${c + 1}`, password: 'rahasia1', role: 'kasir' }, token))).id)
   }
   if (cashiers.some((id, c) => id !== cashiers[0]! + c)) throw new Error(`cashier ids not consecutive: ${cashiers}`)
+  // Asked before the rows go in: a long write outlasts the client's idle connection.
+  const tenantInfo = await ok(cloud.call('GET', '/tenant/info', undefined, token))
   const tenant = one(db, `SELECT id FROM tenants WHERE slug = '${shape.slug}'`)
   const now = Math.floor(Date.now() / 1000)
   const today = Math.floor((now + OFFSET) / 86400) * 86400 - OFFSET
@@ -167,18 +169,20 @@ COMMIT;
   )
   const stored = one(db, `SELECT COUNT(*) FROM orders WHERE tenant_id = ${tenant}`)
   if (stored !== shape.orders) throw new Error(`${shape.slug}: ${stored} orders stored`)
-  const tenantInfo = await ok(cloud.call('GET', '/tenant/info', undefined, token))
   return { shape, token, user: signUp.user, tenant: tenantInfo, cashiers, today }
 }
 
-/** Waits in the page until the sales list's count reads `text`; ms from `since` (performance.now()). */
-async function countShows(page: Page, text: string, timeoutMs = 180_000): Promise<number> {
-  await page.waitForFunction(
-    (wanted) => document.querySelector('.card-title .badge')?.textContent?.trim() === wanted,
+/**
+ * Waits in the page, frame by frame, until the sales list's count reads
+ * `text`; answers performance.now() then (ms since the navigation's start).
+ */
+async function countShows(page: Page, text: string): Promise<number> {
+  const seen = await page.waitForFunction(
+    (wanted) => document.querySelector('.card-title .badge')?.textContent?.trim() === wanted && performance.now(),
     text,
-    { timeout: timeoutMs, polling: 'raf' },
+    { timeout: 300_000, polling: 'raf' },
   )
-  return 0
+  return (await seen.jsonValue()) as number
 }
 
 async function open(chromium: Browser, cloud: RealCloud, store: Store): Promise<{ page: Page; ms: number; close(): Promise<void> }> {
@@ -198,9 +202,7 @@ async function open(chromium: Browser, cloud: RealCloud, store: Store): Promise<
     [store.token, JSON.stringify(store.user), JSON.stringify(store.tenant), store.shape.slug],
   )
   await page.goto(cloud.origin + '/reports', { waitUntil: 'commit' })
-  await countShows(page, `${store.shape.orders / store.shape.days} Transaksi`)
-  // performance.now() counts from this navigation's start.
-  const ms = await page.evaluate(() => performance.now())
+  const ms = await countShows(page, `${store.shape.orders / store.shape.days} Transaksi`)
   return { page, ms, close: () => tab.context.close() }
 }
 
@@ -260,8 +262,8 @@ async function round(chromium: Browser, cloud: RealCloud, store: Store, samples:
 }
 
 it('reports centre timings, a large store beside a small one', async () => {
-  const lines: string[] = []
   for (const engine of ENGINES) {
+    const lines: string[] = []
     const postgres = engine === 'postgres' ? startPostgres() : undefined
     const cloud = await startRealCloud({ database: postgres?.url, webDir: process.env.REPORTS_BENCH_WEB_DIR })
     const chromium = await launchChromium()
@@ -289,10 +291,10 @@ it('reports centre timings, a large store beside a small one', async () => {
         )
       }
     } finally {
+      console.log(lines.join('\n'))
       await chromium.close()
       await cloud.stop()
       postgres?.stop()
     }
   }
-  console.log(lines.join('\n'))
 })
