@@ -1,9 +1,11 @@
 import { describe, expect, it } from 'vitest'
 import {
   badgeColour,
+  coversDays,
   criticalStock,
   csvExport,
   dateOf,
+  dayQuery,
   displayTime,
   differenceCell,
   fastMoving,
@@ -16,6 +18,7 @@ import {
   slowMoving,
   stockQuantityCell,
   taxTotal,
+  type DayRange,
   type RawReportLists,
   type ReportFilter,
   type ReportOrder,
@@ -87,6 +90,33 @@ describe('filterLists', () => {
     ['stock movements have no cashier', 'stockMoves', 1],
   ])('cashier 11 filters %s', (_, list, count) => {
     expect(filterLists(lists, { cashier: 11, from: '2025-01-31', to: '2025-01-31' })[list]).toHaveLength(count)
+  })
+})
+
+describe('days the dated lists are loaded for', () => {
+  const days = (from: string, to: string): DayRange => ({ from, to })
+
+  it.each<[string, DayRange, string]>([
+    ['both ends', days('2025-01-01', '2025-01-31'), '?from=2025-01-01&to=2025-01-31'],
+    ['an open start', days('', '2025-01-31'), '?to=2025-01-31'],
+    ['an open end', days('2025-01-01', ''), '?from=2025-01-01'],
+    ['every day', days('', ''), ''],
+  ])('the query of %s', (_, range, query) => {
+    expect(dayQuery(range)).toBe(query)
+  })
+
+  it.each<[string, DayRange, DayRange, boolean]>([
+    ['the same days', days('2025-01-31', '2025-01-31'), days('2025-01-31', '2025-01-31'), true],
+    ['days inside', days('2025-01-01', '2025-01-31'), days('2025-01-10', '2025-01-20'), true],
+    ['an earlier start', days('2025-01-10', '2025-01-31'), days('2025-01-09', '2025-01-31'), false],
+    ['a later end', days('2025-01-01', '2025-01-30'), days('2025-01-01', '2025-01-31'), false],
+    ['an open start wanted, a start held', days('2025-01-01', '2025-01-31'), days('', '2025-01-31'), false],
+    ['an open end wanted, an end held', days('2025-01-01', '2025-01-31'), days('2025-01-01', ''), false],
+    ['any days when every day is held', days('', ''), days('', '2025-01-31'), true],
+    ['a later start under an open start', days('', '2025-01-31'), days('2024-12-01', '2025-01-15'), true],
+    ['days that hold nothing (start after end)', days('2025-01-31', '2025-01-31'), days('2025-03-01', '2025-02-01'), true],
+  ])('held days cover %s: %s', (_, held, wanted, covered) => {
+    expect(coversDays(held, wanted)).toBe(covered)
   })
 })
 
