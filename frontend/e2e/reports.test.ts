@@ -73,32 +73,37 @@ describe('the reports centre', () => {
     expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
   })
 
-  it("asks the service for the filter's days, and again only for days it does not hold", async () => {
+  it("asks the service for the filter's days and the month before, and again only for days it does not hold", async () => {
     answerReportsByDays(h.cloud, { users: USERS, orders: ORDERS })
     await h.signedInAs('toko-utama', 'admin1')
     await openAtDawnInJakarta()
     const { page } = h.tab
     const orderQueries = () => h.cloud.callsTo('/orders').map((call) => call.query.toString())
 
+    // The day shown, then the month before it in the background.
     await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#2'])
-    expect(orderQueries()).toEqual(['from=2025-01-31&to=2025-01-31'])
+    await poll(() => page.locator('.reports').getAttribute('data-held-days')).toBe('2025-01-01..2025-01-31')
+    expect(orderQueries()).toEqual(['from=2025-01-31&to=2025-01-31', 'from=2025-01-01&to=2025-01-31'])
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
+
+    await page.locator('input[name=from]').fill('2025-01-30')
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
+    await page.locator('select[name=cashier]').selectOption({ label: 'kasir2' })
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#1'])
+    await page.locator('select[name=cashier]').selectOption({ label: 'Semua Kasir' })
+    expect(orderQueries()).toHaveLength(2)
 
     await page.locator('input[name=from]').fill('')
     await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
-    expect(orderQueries()).toEqual(['from=2025-01-31&to=2025-01-31', 'to=2025-01-31'])
+    expect(orderQueries().at(-1)).toBe('to=2025-01-31')
     expect(await page.getByText('Memuat data laporan...').count()).toBe(0)
 
-    await page.locator('input[name=from]').fill('2025-01-31')
-    await page.locator('select[name=cashier]').selectOption({ label: 'kasir1' })
-    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
-    expect(orderQueries()).toHaveLength(2)
-
     await page.locator('input[name=to]').fill('2025-02-01')
-    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#3', '#2'])
-    expect(orderQueries().at(-1)).toBe('from=2025-01-31&to=2025-02-01')
+    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#3', '#2', '#1'])
+    expect(orderQueries().at(-1)).toBe('to=2025-02-01')
     for (const whole of ['/products', '/users', '/vault']) expect(h.cloud.callsTo(whole)).toHaveLength(1)
     for (const dated of ['/vault/transactions', '/cashier-transactions', '/sessions', '/stock-mutations']) {
-      expect(h.cloud.callsTo(dated)).toHaveLength(3)
+      expect(h.cloud.callsTo(dated)).toHaveLength(4)
     }
   })
 

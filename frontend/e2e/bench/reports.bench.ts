@@ -5,8 +5,12 @@
 //   open    navigation to /reports until the sales list shows its count
 //   from    "Dari Tanggal" moved from today to 6 days earlier, and back
 //   cashier one cashier chosen, and "Semua Kasir" again
+//   far     "Dari Tanggal" moved to 59 days before today (15,000 orders of
+//           the large store)
 // each until the count shows in the page (the first rows are in the same
-// patch). The rows are written straight into the database with batched SQL.
+// patch). The filters are changed once the page has had no request open for
+// half a second, as a person looks at the page before changing them. The
+// rows are written straight into the database with batched SQL.
 //
 // Build the service and the page first, then
 //   npx vitest run --config e2e/bench/vitest.config.ts e2e/bench/reports.bench.ts
@@ -246,11 +250,13 @@ interface Samples {
   open: number[]
   from: number[]
   cashier: number[]
+  far: number[]
 }
 
 async function round(chromium: Browser, cloud: RealCloud, store: Store, samples: Samples): Promise<void> {
   const { page, ms, close } = await open(chromium, cloud, store)
   samples.open.push(ms)
+  await page.waitForLoadState('networkidle')
   const perDay = store.shape.orders / store.shape.days
   const week = localDate(store.today - 6 * 86400)
   const today = localDate(store.today)
@@ -258,6 +264,7 @@ async function round(chromium: Browser, cloud: RealCloud, store: Store, samples:
   samples.cashier.push(await change(page, 'select[name=cashier]', String(store.cashiers[1]), 'change', `${(perDay * 7) / CASHIERS} Transaksi`))
   samples.cashier.push(await change(page, 'select[name=cashier]', '0', 'change', `${perDay * 7} Transaksi`))
   samples.from.push(await change(page, 'input[name=from]', today, 'input', `${perDay} Transaksi`))
+  samples.far.push(await change(page, 'input[name=from]', localDate(store.today - 59 * 86400), 'input', `${perDay * 60} Transaksi`))
   await close()
 }
 
@@ -273,11 +280,11 @@ it('reports centre timings, a large store beside a small one', async () => {
       const large = await seed(cloud, LARGE)
       lines.push(`${engine}: seeded in ${((performance.now() - started) / 1000).toFixed(1)} s`)
       const samples = new Map<Store, Samples>([
-        [small, { open: [], from: [], cashier: [] }],
-        [large, { open: [], from: [], cashier: [] }],
+        [small, { open: [], from: [], cashier: [], far: [] }],
+        [large, { open: [], from: [], cashier: [], far: [] }],
       ])
       await round(chromium, cloud, small, samples.get(small)!) // warm-up, not counted
-      for (const s of samples.values()) s.open.length = s.from.length = s.cashier.length = 0
+      for (const s of samples.values()) s.open.length = s.from.length = s.cashier.length = s.far.length = 0
       for (let r = 0; r < ROUNDS; r++) {
         for (const [store, s] of samples) await round(chromium, cloud, store, s)
       }
@@ -285,9 +292,9 @@ it('reports centre timings, a large store beside a small one', async () => {
         const { products, orders } = store.shape
         lines.push(
           `${engine} ${products} products, ${orders} orders: open ${median(s.open).toFixed(0)} ms, ` +
-            `from-date change ${median(s.from).toFixed(1)} ms, cashier change ${median(s.cashier).toFixed(1)} ms ` +
-            `(medians of ${s.open.length}/${s.from.length}/${s.cashier.length}; open max ${Math.max(...s.open).toFixed(0)} ms, ` +
-            `from max ${Math.max(...s.from).toFixed(1)} ms)`,
+            `from-date change ${median(s.from).toFixed(1)} ms, cashier change ${median(s.cashier).toFixed(1)} ms, ` +
+            `60-day change ${median(s.far).toFixed(0)} ms (medians of ${s.open.length}/${s.from.length}/${s.cashier.length}/${s.far.length}; ` +
+            `open max ${Math.max(...s.open).toFixed(0)} ms, from max ${Math.max(...s.from).toFixed(1)} ms)`,
         )
       }
     } finally {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   badgeColour,
+  addDays,
   coversDays,
   criticalStock,
   csvExport,
@@ -18,6 +19,7 @@ import {
   slowMoving,
   stockQuantityCell,
   taxTotal,
+  widerDays,
   type DayRange,
   type RawReportLists,
   type ReportFilter,
@@ -117,6 +119,22 @@ describe('days the dated lists are loaded for', () => {
     ['days that hold nothing (start after end)', days('2025-01-31', '2025-01-31'), days('2025-03-01', '2025-02-01'), true],
   ])('held days cover %s: %s', (_, held, wanted, covered) => {
     expect(coversDays(held, wanted)).toBe(covered)
+  })
+
+  it.each([
+    ['2025-03-01', -1, '2025-02-28'],
+    ['2024-03-01', -1, '2024-02-29'],
+    ['2025-01-31', -30, '2025-01-01'],
+    ['2025-01-15', -30, '2024-12-16'],
+    ['2024-12-31', 1, '2025-01-01'],
+  ])('%s moved by %i days is %s', (date, count, moved) => {
+    expect(addDays(date, count)).toBe(moved)
+  })
+
+  it('holds the month before the days asked, up to the same end, unless they start open', () => {
+    expect(widerDays(days('2025-01-31', '2025-01-31'))).toEqual(days('2025-01-01', '2025-01-31'))
+    expect(widerDays(days('2025-01-31', ''))).toEqual(days('2025-01-01', ''))
+    expect(widerDays(days('', '2025-01-31'))).toBeNull()
   })
 })
 

@@ -223,6 +223,21 @@ export function coversDays(held: DayRange, wanted: DayRange): boolean {
   return start && end
 }
 
+/** Days held before the filter's start after a full load, so that nearby date changes filter in the page. */
+export const DAYS_HELD_BEFORE = 30
+
+/** A yyyy-mm-dd date `count` days later (earlier when negative). */
+export function addDays(date: string, count: number): string {
+  const day = new Date(date + 'T00:00:00Z')
+  day.setUTCDate(day.getUTCDate() + count)
+  return day.toISOString().slice(0, 10)
+}
+
+/** The days worth holding around `days`: the month before them too; null when they start open already. */
+export function widerDays(days: DayRange): DayRange | null {
+  return days.from ? { from: addDays(days.from, -DAYS_HELD_BEFORE), to: days.to } : null
+}
+
 // ---- Figures ----
 
 export function taxTotal(orders: readonly ReportOrder[]): number {
