@@ -32,6 +32,11 @@ inline ::dagamora::http::Handler Authed(Services& services, AuthedHandler handle
   };
 }
 
+// The report lists' ?from=&to= (store-local yyyy-mm-dd, both optional).
+inline DayRange DaysOf(const Request& request) {
+  return {request.QueryParam("from"), request.QueryParam("to")};
+}
+
 void AddAuthRoutes(Router& router, Services& services, const std::string& prefix);
 void AddProductRoutes(Router& router, Services& services, const std::string& prefix);
 void AddImportRoutes(Router& router, Services& services, const std::string& prefix);

@@ -16,19 +16,19 @@ Response ListAnswer(const Result<std::vector<T>>& rows, Encode encode) {
 
 void AddReportRoutes(Router& router, Services& services, const std::string& prefix) {
   router.Add("GET", prefix + "/cashier-transactions",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               return ListAnswer(services.reports.DrawerLedger(ctx), [&](const LedgerEntry& e) {
-                 return EncodeLedger(e, ctx, /*vault=*/false);
-               });
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               return ListAnswer(
+                   services.reports.DrawerLedger(ctx, DaysOf(request)),
+                   [&](const LedgerEntry& e) { return EncodeLedger(e, ctx, /*vault=*/false); });
              }));
   router.Add("GET", prefix + "/sessions",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               return ListAnswer(services.reports.Sessions(ctx),
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               return ListAnswer(services.reports.Sessions(ctx, DaysOf(request)),
                                  [&](const CashierSession& s) { return EncodeSession(s, ctx); });
              }));
   router.Add("GET", prefix + "/stock-mutations",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               return ListAnswer(services.reports.StockMutations(ctx),
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               return ListAnswer(services.reports.StockMutations(ctx, DaysOf(request)),
                                  [&](const StockMutation& m) { return EncodeMutation(m, ctx); });
              }));
 }

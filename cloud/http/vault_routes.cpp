@@ -29,8 +29,8 @@ void AddVaultRoutes(Router& router, Services& services, const std::string& prefi
              }));
 
   router.Add("GET", prefix + "/vault/transactions",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               auto entries = services.vault.Transactions(ctx);
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               auto entries = services.vault.Transactions(ctx, DaysOf(request));
                if (!entries.ok()) return ErrorAnswer(entries.status());
                Json list = Json::array();
                for (const LedgerEntry& entry : *entries) {

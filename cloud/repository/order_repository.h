@@ -22,6 +22,14 @@ Result<std::vector<Order>> List(Transaction& tx, int64_t tenant_id);
 // order's id; in line order.
 Result<std::vector<std::pair<int64_t, OrderItem>>> Items(Transaction& tx, int64_t tenant_id,
                                                          int64_t order_id);
+// Orders created in [from, to) with their cashier's name, newest first,
+// without lines.
+Result<std::vector<Order>> ListBetween(Transaction& tx, int64_t tenant_id, int64_t from,
+                                       int64_t to);
+// The lines of the orders created in [from, to), each with its order's id; by
+// order, in line order.
+Result<std::vector<std::pair<int64_t, OrderItem>>> ItemsBetween(Transaction& tx, int64_t tenant_id,
+                                                                int64_t from, int64_t to);
 // Sum of final amounts of orders created in [from, to).
 Result<Money> SalesBetween(Transaction& tx, int64_t tenant_id, int64_t from, int64_t to);
 // Numbers of cash and non-cash orders of a user, optionally of one shift.

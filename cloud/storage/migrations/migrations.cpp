@@ -4,6 +4,7 @@
 
 #include "cloud/storage/migrations/schema_v1.h"
 #include "cloud/storage/migrations/schema_v3.h"
+#include "cloud/storage/migrations/schema_v5.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -20,7 +21,9 @@ std::string ForEngine(std::string sql, Engine engine) {
 }  // namespace
 
 std::vector<Migration> MigrationsFor(Engine engine) {
-  return {{1, ForEngine(kSchemaV1, engine)}, {3, ForEngine(kSchemaV3, engine)}};
+  return {{1, ForEngine(kSchemaV1, engine)},
+          {3, ForEngine(kSchemaV3, engine)},
+          {5, ForEngine(kSchemaV5, engine)}};
 }
 
 Status Migrate(Database& db) {

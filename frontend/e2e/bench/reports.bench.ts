@@ -264,7 +264,8 @@ async function round(chromium: Browser, cloud: RealCloud, store: Store, samples:
   samples.cashier.push(await change(page, 'select[name=cashier]', String(store.cashiers[1]), 'change', `${(perDay * 7) / CASHIERS} Transaksi`))
   samples.cashier.push(await change(page, 'select[name=cashier]', '0', 'change', `${perDay * 7} Transaksi`))
   samples.from.push(await change(page, 'input[name=from]', today, 'input', `${perDay} Transaksi`))
-  samples.far.push(await change(page, 'input[name=from]', localDate(store.today - 59 * 86400), 'input', `${perDay * 60} Transaksi`))
+  const farDays = Math.min(60, store.shape.days)
+  samples.far.push(await change(page, 'input[name=from]', localDate(store.today - 59 * 86400), 'input', `${perDay * farDays} Transaksi`))
   await close()
 }
 
