@@ -7,6 +7,7 @@
 //   cashier one cashier chosen, and "Semua Kasir" again
 //   far     "Dari Tanggal" moved to 59 days before today (15,000 orders of
 //           the large store)
+//   all     "Dari Tanggal" emptied (every order)
 // each until the count shows in the page (the first rows are in the same
 // patch). The filters are changed once the page has had no request open for
 // half a second, as a person looks at the page before changing them. The
@@ -251,6 +252,7 @@ interface Samples {
   from: number[]
   cashier: number[]
   far: number[]
+  all: number[]
 }
 
 async function round(chromium: Browser, cloud: RealCloud, store: Store, samples: Samples): Promise<void> {
@@ -266,6 +268,7 @@ async function round(chromium: Browser, cloud: RealCloud, store: Store, samples:
   samples.from.push(await change(page, 'input[name=from]', today, 'input', `${perDay} Transaksi`))
   const farDays = Math.min(60, store.shape.days)
   samples.far.push(await change(page, 'input[name=from]', localDate(store.today - 59 * 86400), 'input', `${perDay * farDays} Transaksi`))
+  samples.all.push(await change(page, 'input[name=from]', '', 'input', `${store.shape.orders} Transaksi`))
   await close()
 }
 
@@ -281,11 +284,13 @@ it('reports centre timings, a large store beside a small one', async () => {
       const large = await seed(cloud, LARGE)
       lines.push(`${engine}: seeded in ${((performance.now() - started) / 1000).toFixed(1)} s`)
       const samples = new Map<Store, Samples>([
-        [small, { open: [], from: [], cashier: [], far: [] }],
-        [large, { open: [], from: [], cashier: [], far: [] }],
+        [small, { open: [], from: [], cashier: [], far: [], all: [] }],
+        [large, { open: [], from: [], cashier: [], far: [], all: [] }],
       ])
       await round(chromium, cloud, small, samples.get(small)!) // warm-up, not counted
-      for (const s of samples.values()) s.open.length = s.from.length = s.cashier.length = s.far.length = 0
+      for (const s of samples.values()) {
+        s.open.length = s.from.length = s.cashier.length = s.far.length = s.all.length = 0
+      }
       for (let r = 0; r < ROUNDS; r++) {
         for (const [store, s] of samples) await round(chromium, cloud, store, s)
       }
@@ -294,7 +299,8 @@ it('reports centre timings, a large store beside a small one', async () => {
         lines.push(
           `${engine} ${products} products, ${orders} orders: open ${median(s.open).toFixed(0)} ms, ` +
             `from-date change ${median(s.from).toFixed(1)} ms, cashier change ${median(s.cashier).toFixed(1)} ms, ` +
-            `60-day change ${median(s.far).toFixed(0)} ms (medians of ${s.open.length}/${s.from.length}/${s.cashier.length}/${s.far.length}; ` +
+            `60-day change ${median(s.far).toFixed(0)} ms, every day ${median(s.all).toFixed(0)} ms ` +
+            `(medians of ${s.open.length}/${s.from.length}/${s.cashier.length}/${s.far.length}/${s.all.length}; ` +
             `open max ${Math.max(...s.open).toFixed(0)} ms, from max ${Math.max(...s.from).toFixed(1)} ms)`,
         )
       }
