@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backend/platform/http/router.h"
 #include "cloud/http/edge.h"
@@ -30,6 +31,29 @@ inline ::dagamora::http::Handler Authed(Services& services, AuthedHandler handle
     RequestTenant() = ctx->tenant_id;
     return handler(request, *ctx);
   };
+}
+
+// The report lists' ?from=&to= (store-local yyyy-mm-dd, both optional).
+inline DayRange DaysOf(const Request& request) {
+  return {request.QueryParam("from"), request.QueryParam("to")};
+}
+
+// 200 with the JSON array of `rows` (or the failure): each row is encoded
+// and written out before the next, so a list of tens of thousands never holds
+// its whole tree, which takes about half the time of building it whole.
+template <class T, class Encode>
+Response JsonListAnswer(const Result<std::vector<T>>& rows, Encode encode) {
+  if (!rows.ok()) return ErrorAnswer(rows.status());
+  std::string text = "[";
+  for (const T& row : *rows) {
+    if (text.size() > 1) text += ',';
+    text += encode(row).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  text += ']';
+  Response response;
+  response.status = 200;
+  response.SetContent(std::move(text), "application/json");
+  return response;
 }
 
 void AddAuthRoutes(Router& router, Services& services, const std::string& prefix);

@@ -89,12 +89,9 @@ void AddOrderRoutes(Router& router, Services& services, const std::string& prefi
              }));
 
   router.Add("GET", prefix + "/orders",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               auto orders = services.reports.Orders(ctx);
-               if (!orders.ok()) return ErrorAnswer(orders.status());
-               Json list = Json::array();
-               for (const Order& order : *orders) list.push_back(EncodeOrder(order, ctx));
-               return JsonAnswer(200, list);
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               return JsonListAnswer(services.reports.Orders(ctx, DaysOf(request)),
+                                     [&](const Order& order) { return EncodeOrder(order, ctx); });
              }));
 
   router.Add("GET", prefix + "/orders/stats",

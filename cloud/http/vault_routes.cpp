@@ -29,14 +29,11 @@ void AddVaultRoutes(Router& router, Services& services, const std::string& prefi
              }));
 
   router.Add("GET", prefix + "/vault/transactions",
-             Authed(services, [&services](const Request&, const AuthContext& ctx) {
-               auto entries = services.vault.Transactions(ctx);
-               if (!entries.ok()) return ErrorAnswer(entries.status());
-               Json list = Json::array();
-               for (const LedgerEntry& entry : *entries) {
-                 list.push_back(EncodeLedger(entry, ctx, /*vault=*/true));
-               }
-               return JsonAnswer(200, list);
+             Authed(services, [&services](const Request& request, const AuthContext& ctx) {
+               return JsonListAnswer(services.vault.Transactions(ctx, DaysOf(request)),
+                                     [&](const LedgerEntry& entry) {
+                                       return EncodeLedger(entry, ctx, /*vault=*/true);
+                                     });
              }));
 }
 

@@ -34,13 +34,15 @@ Status InsertDrawerEntry(Transaction& tx, int64_t tenant_id, const LedgerEntry& 
        e.description, e.order_id, e.created_at});
 }
 
-Result<std::vector<LedgerEntry>> ListDrawer(Transaction& tx, int64_t tenant_id) {
+Result<std::vector<LedgerEntry>> ListDrawer(Transaction& tx, int64_t tenant_id, int64_t from,
+                                            int64_t to) {
   return ReadList(tx.Query(
       "SELECT c.id, c.type, c.amount, c.balance_after, c.description, c.session_id, c.order_id, "
       "c.user_id, COALESCE(u.username, ''), c.created_at FROM cashier_transactions c "
       "LEFT JOIN users u ON u.tenant_id = c.tenant_id AND u.id = c.user_id "
-      "WHERE c.tenant_id = $1 ORDER BY c.created_at DESC, c.id DESC",
-      {tenant_id}));
+      "WHERE c.tenant_id = $1 AND c.created_at >= $2 AND c.created_at < $3 "
+      "ORDER BY c.created_at DESC, c.id DESC",
+      {tenant_id, from, to}));
 }
 
 Status EnsureVault(Transaction& tx, int64_t tenant_id, int64_t now) {
@@ -75,13 +77,15 @@ Status InsertVaultEntry(Transaction& tx, int64_t tenant_id, const LedgerEntry& e
        e.created_at});
 }
 
-Result<std::vector<LedgerEntry>> ListVault(Transaction& tx, int64_t tenant_id) {
+Result<std::vector<LedgerEntry>> ListVault(Transaction& tx, int64_t tenant_id, int64_t from,
+                                           int64_t to) {
   return ReadList(
       tx.Query("SELECT v.id, v.type, v.amount, v.balance_after, v.description, v.session_id, NULL, "
                "v.created_by, COALESCE(u.username, ''), v.created_at FROM vault_transactions v "
                "LEFT JOIN users u ON u.tenant_id = v.tenant_id AND u.id = v.created_by "
-               "WHERE v.tenant_id = $1 ORDER BY v.created_at DESC, v.id DESC",
-               {tenant_id}));
+               "WHERE v.tenant_id = $1 AND v.created_at >= $2 AND v.created_at < $3 "
+               "ORDER BY v.created_at DESC, v.id DESC",
+               {tenant_id, from, to}));
 }
 
 }  // namespace dagamora::cloud::ledger_repository

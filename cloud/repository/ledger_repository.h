@@ -13,8 +13,9 @@
 namespace dagamora::cloud::ledger_repository {
 
 Status InsertDrawerEntry(Transaction& tx, int64_t tenant_id, const LedgerEntry& entry);
-// Newest first, with the cashier's name.
-Result<std::vector<LedgerEntry>> ListDrawer(Transaction& tx, int64_t tenant_id);
+// Entries made in [from, to), newest first, with the cashier's name.
+Result<std::vector<LedgerEntry>> ListDrawer(Transaction& tx, int64_t tenant_id, int64_t from,
+                                            int64_t to);
 
 // Creates the store's vault at 0 unless it exists.
 Status EnsureVault(Transaction& tx, int64_t tenant_id, int64_t now);
@@ -26,7 +27,8 @@ Result<Money> VaultBalance(Transaction& tx, int64_t tenant_id);
 Result<std::optional<Money>> ApplyToVault(Transaction& tx, int64_t tenant_id, Money delta,
                                           int64_t now);
 Status InsertVaultEntry(Transaction& tx, int64_t tenant_id, const LedgerEntry& entry);
-// Newest first, with the author's name.
-Result<std::vector<LedgerEntry>> ListVault(Transaction& tx, int64_t tenant_id);
+// Entries made in [from, to), newest first, with the author's name.
+Result<std::vector<LedgerEntry>> ListVault(Transaction& tx, int64_t tenant_id, int64_t from,
+                                           int64_t to);
 
 }  // namespace dagamora::cloud::ledger_repository

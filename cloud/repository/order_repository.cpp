@@ -62,17 +62,6 @@ Result<Order> Get(Transaction& tx, int64_t tenant_id, int64_t order_id) {
   return Read(*rows, 0);
 }
 
-Result<std::vector<Order>> List(Transaction& tx, int64_t tenant_id) {
-  Result<Rows> rows = tx.Query(
-      std::string(kSelect) + "WHERE o.tenant_id = $1 ORDER BY o.created_at DESC, o.id DESC",
-      {tenant_id});
-  if (!rows.ok()) return rows.status();
-  std::vector<Order> orders;
-  orders.reserve(rows->size());
-  for (size_t r = 0; r < rows->size(); ++r) orders.push_back(Read(*rows, r));
-  return orders;
-}
-
 Result<std::vector<std::pair<int64_t, OrderItem>>> Items(Transaction& tx, int64_t tenant_id,
                                                          int64_t order_id) {
   Result<Rows> rows = tx.Query(
@@ -115,6 +104,43 @@ Result<std::pair<int64_t, int64_t>> CountByMethod(Transaction& tx, int64_t tenan
       {tenant_id, user_id, session_id.value_or(0)});
   if (!rows.ok()) return rows.status();
   return std::pair<int64_t, int64_t>(rows->Int(0, 0), rows->Int(0, 1));
+}
+
+Result<std::vector<Order>> ListBetween(Transaction& tx, int64_t tenant_id, int64_t from,
+                                       int64_t to) {
+  Result<Rows> rows = tx.Query(std::string(kSelect) +
+                                   "WHERE o.tenant_id = $1 AND o.created_at >= $2 AND "
+                                   "o.created_at < $3 ORDER BY o.created_at DESC, o.id DESC",
+                               {tenant_id, from, to});
+  if (!rows.ok()) return rows.status();
+  std::vector<Order> orders;
+  orders.reserve(rows->size());
+  for (size_t r = 0; r < rows->size(); ++r) orders.push_back(Read(*rows, r));
+  return orders;
+}
+
+Result<std::vector<std::pair<int64_t, OrderItem>>> ItemsBetween(Transaction& tx, int64_t tenant_id,
+                                                                int64_t from, int64_t to) {
+  Result<Rows> rows = tx.Query(
+      "SELECT i.order_id, i.product_id, i.product_name, i.quantity, i.price, i.discount, i.total "
+      "FROM orders o JOIN order_items i ON i.tenant_id = o.tenant_id AND i.order_id = o.id "
+      "WHERE o.tenant_id = $1 AND o.created_at >= $2 AND o.created_at < $3 "
+      "ORDER BY i.order_id, i.id",
+      {tenant_id, from, to});
+  if (!rows.ok()) return rows.status();
+  std::vector<std::pair<int64_t, OrderItem>> items;
+  items.reserve(rows->size());
+  for (size_t r = 0; r < rows->size(); ++r) {
+    OrderItem i;
+    i.product_id = rows->Int(r, 1);
+    i.product_name = rows->Text(r, 2);
+    i.quantity = rows->Int(r, 3);
+    i.price = rows->Int(r, 4);
+    i.discount = rows->Int(r, 5);
+    i.total = rows->Int(r, 6);
+    items.emplace_back(rows->Int(r, 0), std::move(i));
+  }
+  return items;
 }
 
 }  // namespace dagamora::cloud::order_repository

@@ -79,10 +79,12 @@ Status Close(Transaction& tx, int64_t tenant_id, int64_t session_id, int64_t now
       {tenant_id, session_id, now, calculated, physical, end_denoms}, changed);
 }
 
-Result<std::vector<CashierSession>> List(Transaction& tx, int64_t tenant_id) {
+Result<std::vector<CashierSession>> List(Transaction& tx, int64_t tenant_id, int64_t from,
+                                         int64_t to) {
   Result<Rows> rows = tx.Query(std::string("SELECT ") + kColumns + kFrom +
-                                   "WHERE s.tenant_id = $1 ORDER BY s.start_time DESC, s.id DESC",
-                               {tenant_id});
+                                   "WHERE s.tenant_id = $1 AND s.start_time >= $2 AND "
+                                   "s.start_time < $3 ORDER BY s.start_time DESC, s.id DESC",
+                               {tenant_id, from, to});
   if (!rows.ok()) return rows.status();
   std::vector<CashierSession> list;
   for (size_t r = 0; r < rows->size(); ++r) list.push_back(Read(*rows, r));

@@ -23,8 +23,9 @@ Result<Money> AddCashSale(Transaction& tx, int64_t tenant_id, int64_t session_id
 // Closes an open shift; `changed` is 0 when it was not open.
 Status Close(Transaction& tx, int64_t tenant_id, int64_t session_id, int64_t now, Money calculated,
              Money physical, const std::string& end_denoms, int64_t* changed);
-// Every shift with its cashier's name, newest first.
-Result<std::vector<CashierSession>> List(Transaction& tx, int64_t tenant_id);
+// The shifts started in [from, to) with their cashier's name, newest first.
+Result<std::vector<CashierSession>> List(Transaction& tx, int64_t tenant_id, int64_t from,
+                                         int64_t to);
 Result<CashierSession> Get(Transaction& tx, int64_t tenant_id, int64_t session_id);
 
 }  // namespace dagamora::cloud::session_repository

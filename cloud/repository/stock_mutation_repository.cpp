@@ -29,15 +29,17 @@ Status InsertMany(Transaction& tx, int64_t tenant_id, const std::vector<StockMut
   return tx.Exec(sql, params);
 }
 
-Result<std::vector<StockMutation>> List(Transaction& tx, int64_t tenant_id) {
+Result<std::vector<StockMutation>> List(Transaction& tx, int64_t tenant_id, int64_t from,
+                                        int64_t to) {
   Result<Rows> rows = tx.Query(
       "SELECT m.id, m.product_id, COALESCE(p.name, ''), m.type, m.from_location, m.to_location, "
       "m.quantity, m.reference, m.user_id, COALESCE(u.username, ''), m.created_at "
       "FROM stock_mutations m "
       "LEFT JOIN products p ON p.tenant_id = m.tenant_id AND p.id = m.product_id "
       "LEFT JOIN users u ON u.tenant_id = m.tenant_id AND u.id = m.user_id "
-      "WHERE m.tenant_id = $1 ORDER BY m.created_at DESC, m.id DESC",
-      {tenant_id});
+      "WHERE m.tenant_id = $1 AND m.created_at >= $2 AND m.created_at < $3 "
+      "ORDER BY m.created_at DESC, m.id DESC",
+      {tenant_id, from, to});
   if (!rows.ok()) return rows.status();
   std::vector<StockMutation> list;
   for (size_t r = 0; r < rows->size(); ++r) {

@@ -10,13 +10,16 @@
 namespace dagamora::cloud {
 namespace {
 
-// Runs one read of the caller's store as the administrator.
+// Runs one read of the caller's store, over the times of `days`, as the
+// administrator.
 template <class T, class Read>
-Result<T> AdminRead(Database& db, const AuthContext& ctx, Read read) {
+Result<T> AdminRead(Database& db, const AuthContext& ctx, const DayRange& days, Read read) {
   RETURN_IF_ERROR(RequireAdmin(ctx));
+  Result<TimeBounds> bounds = BoundsOf(days, ctx.utc_offset);
+  if (!bounds.ok()) return bounds.status();
   T value;
   RETURN_IF_ERROR(RunInTransaction(db, TxMode::kRead, [&](Transaction& tx) -> Status {
-    Result<T> found = read(tx, ctx.tenant_id);
+    Result<T> found = read(tx, ctx.tenant_id, bounds->from, bounds->to);
     if (!found.ok()) return found.status();
     value = std::move(*found);
     return Status::Ok();
@@ -24,10 +27,11 @@ Result<T> AdminRead(Database& db, const AuthContext& ctx, Read read) {
   return value;
 }
 
-Result<std::vector<Order>> OrdersWithLines(Transaction& tx, int64_t tenant_id) {
-  Result<std::vector<Order>> orders = order_repository::List(tx, tenant_id);
+Result<std::vector<Order>> OrdersWithLines(Transaction& tx, int64_t tenant_id, int64_t from,
+                                           int64_t to) {
+  Result<std::vector<Order>> orders = order_repository::ListBetween(tx, tenant_id, from, to);
   if (!orders.ok()) return orders.status();
-  auto items = order_repository::Items(tx, tenant_id, 0);
+  auto items = order_repository::ItemsBetween(tx, tenant_id, from, to);
   if (!items.ok()) return items.status();
   std::unordered_map<int64_t, Order*> by_id;
   for (Order& order : *orders) by_id[order.id] = &order;
@@ -41,20 +45,23 @@ Result<std::vector<Order>> OrdersWithLines(Transaction& tx, int64_t tenant_id) {
 
 ReportService::ReportService(Database& db) : db_(db) {}
 
-Result<std::vector<Order>> ReportService::Orders(const AuthContext& ctx) {
-  return AdminRead<std::vector<Order>>(db_, ctx, OrdersWithLines);
+Result<std::vector<Order>> ReportService::Orders(const AuthContext& ctx, const DayRange& days) {
+  return AdminRead<std::vector<Order>>(db_, ctx, days, OrdersWithLines);
 }
 
-Result<std::vector<LedgerEntry>> ReportService::DrawerLedger(const AuthContext& ctx) {
-  return AdminRead<std::vector<LedgerEntry>>(db_, ctx, ledger_repository::ListDrawer);
+Result<std::vector<LedgerEntry>> ReportService::DrawerLedger(const AuthContext& ctx,
+                                                             const DayRange& days) {
+  return AdminRead<std::vector<LedgerEntry>>(db_, ctx, days, ledger_repository::ListDrawer);
 }
 
-Result<std::vector<CashierSession>> ReportService::Sessions(const AuthContext& ctx) {
-  return AdminRead<std::vector<CashierSession>>(db_, ctx, session_repository::List);
+Result<std::vector<CashierSession>> ReportService::Sessions(const AuthContext& ctx,
+                                                            const DayRange& days) {
+  return AdminRead<std::vector<CashierSession>>(db_, ctx, days, session_repository::List);
 }
 
-Result<std::vector<StockMutation>> ReportService::StockMutations(const AuthContext& ctx) {
-  return AdminRead<std::vector<StockMutation>>(db_, ctx, stock_mutation_repository::List);
+Result<std::vector<StockMutation>> ReportService::StockMutations(const AuthContext& ctx,
+                                                                 const DayRange& days) {
+  return AdminRead<std::vector<StockMutation>>(db_, ctx, days, stock_mutation_repository::List);
 }
 
 }  // namespace dagamora::cloud

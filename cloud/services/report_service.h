@@ -2,7 +2,9 @@
 // (kForbidden otherwise), each newest first with the names the screens show:
 // orders with their cashier and lines, the drawer ledger, shifts, stock
 // movements (with product and user names). The vault ledger is
-// VaultService::Transactions.
+// VaultService::Transactions. Each list may be narrowed to a range of the
+// store's days (orders with the lines of those orders only); the empty range
+// answers the whole list, and a range end that is no date is kInvalid.
 //
 // Thread safety: safe for concurrent use.
 #pragma once
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cloud/services/auth_context.h"
+#include "cloud/services/day_range.h"
 #include "cloud/storage/database.h"
 
 namespace dagamora::cloud {
@@ -18,10 +21,12 @@ class ReportService {
  public:
   explicit ReportService(Database& db);
 
-  Result<std::vector<Order>> Orders(const AuthContext& ctx);
-  Result<std::vector<LedgerEntry>> DrawerLedger(const AuthContext& ctx);
-  Result<std::vector<CashierSession>> Sessions(const AuthContext& ctx);
-  Result<std::vector<StockMutation>> StockMutations(const AuthContext& ctx);
+  Result<std::vector<Order>> Orders(const AuthContext& ctx, const DayRange& days = {});
+  Result<std::vector<LedgerEntry>> DrawerLedger(const AuthContext& ctx, const DayRange& days = {});
+  // By the shift's start.
+  Result<std::vector<CashierSession>> Sessions(const AuthContext& ctx, const DayRange& days = {});
+  Result<std::vector<StockMutation>> StockMutations(const AuthContext& ctx,
+                                                    const DayRange& days = {});
 
  private:
   Database& db_;

@@ -43,11 +43,15 @@ Result<LedgerEntry> VaultService::Deposit(const AuthContext& ctx, Money amount,
   return entry;
 }
 
-Result<std::vector<LedgerEntry>> VaultService::Transactions(const AuthContext& ctx) {
+Result<std::vector<LedgerEntry>> VaultService::Transactions(const AuthContext& ctx,
+                                                            const DayRange& days) {
   RETURN_IF_ERROR(RequireAdmin(ctx));
+  Result<TimeBounds> bounds = BoundsOf(days, ctx.utc_offset);
+  if (!bounds.ok()) return bounds.status();
   std::vector<LedgerEntry> list;
   RETURN_IF_ERROR(RunInTransaction(db_, TxMode::kRead, [&](Transaction& tx) -> Status {
-    Result<std::vector<LedgerEntry>> found = ledger_repository::ListVault(tx, ctx.tenant_id);
+    Result<std::vector<LedgerEntry>> found =
+        ledger_repository::ListVault(tx, ctx.tenant_id, bounds->from, bounds->to);
     if (!found.ok()) return found.status();
     list = std::move(*found);
     return Status::Ok();

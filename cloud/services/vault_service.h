@@ -10,6 +10,7 @@
 
 #include "cloud/services/auth_context.h"
 #include "cloud/services/clock.h"
+#include "cloud/services/day_range.h"
 #include "cloud/storage/database.h"
 
 namespace dagamora::cloud {
@@ -21,8 +22,9 @@ class VaultService {
   Result<Money> Balance(const AuthContext& ctx);
   // An "ADD_CAPITAL" entry; kInvalid unless `amount` is above 0.
   Result<LedgerEntry> Deposit(const AuthContext& ctx, Money amount, const std::string& description);
-  // Newest first.
-  Result<std::vector<LedgerEntry>> Transactions(const AuthContext& ctx);
+  // Newest first; only the entries of `days` when it is not empty (kInvalid
+  // for an end that is no date).
+  Result<std::vector<LedgerEntry>> Transactions(const AuthContext& ctx, const DayRange& days = {});
 
  private:
   Database& db_;

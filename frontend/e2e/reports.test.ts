@@ -1,7 +1,7 @@
 import { readFile } from 'node:fs/promises'
 import { describe, expect, it } from 'vitest'
 import { useHarness } from './support/harness'
-import { answerReports, failList } from './support/fakeReports'
+import { answerReports, answerReportsByDays, failList } from './support/fakeReports'
 
 const h = useHarness()
 
@@ -71,6 +71,40 @@ describe('the reports centre', () => {
     await page.locator('[data-tab=sales-list]').click()
     expect(await page.locator('select[name=cashier]').inputValue()).toBe('0')
     expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
+  })
+
+  it("asks the service for the filter's days and the month before, and again only for days it does not hold", async () => {
+    answerReportsByDays(h.cloud, { users: USERS, orders: ORDERS })
+    await h.signedInAs('toko-utama', 'admin1')
+    await openAtDawnInJakarta()
+    const { page } = h.tab
+    const orderQueries = () => h.cloud.callsTo('/orders').map((call) => call.query.toString())
+
+    // The day shown, then the month before it in the background.
+    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#2'])
+    await poll(() => page.locator('.reports').getAttribute('data-held-days')).toBe('2025-01-01..2025-01-31')
+    expect(orderQueries()).toEqual(['from=2025-01-31&to=2025-01-31', 'from=2025-01-01&to=2025-01-31'])
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2'])
+
+    await page.locator('input[name=from]').fill('2025-01-30')
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
+    await page.locator('select[name=cashier]').selectOption({ label: 'kasir2' })
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#1'])
+    await page.locator('select[name=cashier]').selectOption({ label: 'Semua Kasir' })
+    expect(orderQueries()).toHaveLength(2)
+
+    await page.locator('input[name=from]').fill('')
+    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
+    expect(orderQueries().at(-1)).toBe('to=2025-01-31')
+    expect(await page.getByText('Memuat data laporan...').count()).toBe(0)
+
+    await page.locator('input[name=to]').fill('2025-02-01')
+    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#3', '#2', '#1'])
+    expect(orderQueries().at(-1)).toBe('to=2025-02-01')
+    for (const whole of ['/products', '/users', '/vault']) expect(h.cloud.callsTo(whole)).toHaveLength(1)
+    for (const dated of ['/vault/transactions', '/cashier-transactions', '/sessions', '/stock-mutations']) {
+      expect(h.cloud.callsTo(dated)).toHaveLength(4)
+    }
   })
 
   it('shows a failed load as a failure with the service message, never as "no data", and reloads', async () => {

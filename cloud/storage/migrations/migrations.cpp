@@ -5,6 +5,7 @@
 #include "cloud/storage/migrations/schema_v1.h"
 #include "cloud/storage/migrations/schema_v3.h"
 #include "cloud/storage/migrations/schema_v4.h"
+#include "cloud/storage/migrations/schema_v5.h"
 
 namespace dagamora::cloud {
 namespace {
@@ -21,8 +22,10 @@ std::string ForEngine(std::string sql, Engine engine) {
 }  // namespace
 
 std::vector<Migration> MigrationsFor(Engine engine) {
-  return {{1, ForEngine(kSchemaV1, engine)}, {3, ForEngine(kSchemaV3, engine)},
-          {4, ForEngine(kSchemaV4, engine)}};
+  return {{1, ForEngine(kSchemaV1, engine)},
+          {3, ForEngine(kSchemaV3, engine)},
+          {4, ForEngine(kSchemaV4, engine)},
+          {5, ForEngine(kSchemaV5, engine)}};
 }
 
 Status Migrate(Database& db) {

@@ -37,11 +37,14 @@ export type FakeHandler = (call: {
   match: RegExpMatchArray
   body: Record<string, unknown> | null
   session: FakeSession
+  /** The URL's query; handlers match on the path alone. */
+  query: URLSearchParams
 }) => [number, unknown]
 
 export interface SeenCall {
   method: string
   path: string
+  query: URLSearchParams
   body: Record<string, unknown> | null
   token: string | null
 }
@@ -110,15 +113,22 @@ export class FakeCloud {
     const request = route.request()
     if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS })
     if (this.unreachable) return route.abort('connectionrefused')
-    const path = new URL(request.url()).pathname.slice(new URL(CLOUD_URL).pathname.length)
+    const url = new URL(request.url())
+    const path = url.pathname.slice(new URL(CLOUD_URL).pathname.length)
     const token = request.headers()['authorization']?.replace(/^Bearer /, '') ?? null
     const body = (request.postDataJSON() as Record<string, unknown> | null) ?? null
-    this.calls.push({ method: request.method(), path, body, token })
-    const [status, data] = this.answer(request.method(), path, body, token)
+    this.calls.push({ method: request.method(), path, query: url.searchParams, body, token })
+    const [status, data] = this.answer(request.method(), path, url.searchParams, body, token)
     return route.fulfill({ status, headers: CORS, contentType: 'application/json', body: JSON.stringify(data) })
   }
 
-  private answer(method: string, path: string, body: Record<string, unknown> | null, token: string | null): [number, unknown] {
+  private answer(
+    method: string,
+    path: string,
+    query: URLSearchParams,
+    body: Record<string, unknown> | null,
+    token: string | null,
+  ): [number, unknown] {
     if (this.unauthorized.has(path)) return [401, { message: 'Unauthenticated.' }]
     if (method === 'POST' && path === '/login') {
       const store = this.stores[String(body?.store_id)]
@@ -141,7 +151,7 @@ export class FakeCloud {
     }
     for (const route of this.handlers) {
       const match = method === route.method ? path.match(route.path) : null
-      if (match) return route.handler({ method, path, match, body, session })
+      if (match) return route.handler({ method, path, match, body, session, query })
     }
     if (method === 'GET' && path === '/tenant/info') return [200, this.stores[session.storeId]!.tenant]
     if (method === 'GET' && path === '/settings') return [200, { store_name: 'Toko Utama', cash_drawer_enabled: true }]

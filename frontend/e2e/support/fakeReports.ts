@@ -64,6 +64,34 @@ export function answerReports(cloud: FakeCloud, data: Partial<ReportData>): Repo
   return full
 }
 
+const DATED: [Exclude<keyof ReportData, 'vault'>, string, string][] = [
+  ['vaultLedger', '/vault/transactions', 'created_at'],
+  ['drawerLedger', '/cashier-transactions', 'created_at'],
+  ['shifts', '/sessions', 'start_time'],
+  ['orders', '/orders', 'created_at'],
+  ['stockMoves', '/stock-mutations', 'created_at'],
+]
+
+/**
+ * As answerReports, but the dated lists keep only the records of the
+ * store-local days of ?from=&to=, as the service does.
+ */
+export function answerReportsByDays(cloud: FakeCloud, data: Partial<ReportData>): ReportData {
+  const full = answerReports(cloud, data)
+  for (const [key, path, field] of DATED) {
+    cloud.on('GET', path, ({ query }) => {
+      const from = query.get('from') ?? ''
+      const to = query.get('to') ?? ''
+      const kept = full[key].filter((record) => {
+        const day = String((record as Record<string, unknown>)[field] ?? '').slice(0, 10)
+        return (!from || day >= from) && (!to || day <= to)
+      })
+      return [200, kept]
+    })
+  }
+  return full
+}
+
 /** A time as the service writes it for a store in this machine's time zone (without the offset). */
 function localTime(at: Date): string {
   const pad = (n: number) => String(n).padStart(2, '0')

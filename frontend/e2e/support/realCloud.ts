@@ -16,6 +16,8 @@ const BINARY = process.env.DAGAMORA_CLOUD_BIN ?? join(import.meta.dirname, '..',
 export interface RealCloud {
   /** Where the service (and the page it serves) answers: "http://127.0.0.1:PORT". */
   origin: string
+  /** The service's --database. */
+  database: string
   /** Everything the service wrote to its output, for failure messages and log checks. */
   output(): string
   attach(context: BrowserContext): Promise<void>
@@ -40,17 +42,28 @@ async function freePort(): Promise<number> {
   return port
 }
 
-export async function startRealCloud(): Promise<RealCloud> {
+export interface RealCloudOptions {
+  /** The service's --database; a fresh SQLite file in the temporary folder when absent. */
+  database?: string | ((folder: string) => string)
+  /** The page it serves; frontend/dist when absent. */
+  webDir?: string
+}
+
+export async function startRealCloud(options: RealCloudOptions = {}): Promise<RealCloud> {
   if (!existsSync(BINARY)) {
     throw new Error(`${BINARY} is missing: build the service first ("make host" or "make test")`)
   }
   const folder = mkdtempSync(join(tmpdir(), 'dagamora-real-cloud-'))
   const port = await freePort()
   const origin = `http://127.0.0.1:${port}`
+  const database =
+    typeof options.database === 'function'
+      ? options.database(folder)
+      : (options.database ?? `sqlite:${join(folder, 'cloud.db')}`)
   let output = ''
   const child: ChildProcess = spawn(
     BINARY,
-    ['--listen', `127.0.0.1:${port}`, '--database', `sqlite:${join(folder, 'cloud.db')}`, '--data-dir', folder, '--web-dir', DIST],
+    ['--listen', `127.0.0.1:${port}`, '--database', database, '--data-dir', folder, '--web-dir', options.webDir ?? DIST],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   )
   child.stdout!.on('data', (chunk) => (output += chunk))
@@ -70,6 +83,7 @@ export async function startRealCloud(): Promise<RealCloud> {
 
   return {
     origin,
+    database,
     output: () => output,
     attach: (context) => routeCloudTo(context, origin),
     async call(method, path, body, token) {

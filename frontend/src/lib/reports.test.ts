@@ -1,9 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import {
   badgeColour,
+  addDays,
+  coversDays,
   criticalStock,
   csvExport,
   dateOf,
+  dayQuery,
   displayTime,
   differenceCell,
   fastMoving,
@@ -16,6 +19,8 @@ import {
   slowMoving,
   stockQuantityCell,
   taxTotal,
+  widerDays,
+  type DayRange,
   type RawReportLists,
   type ReportFilter,
   type ReportOrder,
@@ -87,6 +92,49 @@ describe('filterLists', () => {
     ['stock movements have no cashier', 'stockMoves', 1],
   ])('cashier 11 filters %s', (_, list, count) => {
     expect(filterLists(lists, { cashier: 11, from: '2025-01-31', to: '2025-01-31' })[list]).toHaveLength(count)
+  })
+})
+
+describe('days the dated lists are loaded for', () => {
+  const days = (from: string, to: string): DayRange => ({ from, to })
+
+  it.each<[string, DayRange, string]>([
+    ['both ends', days('2025-01-01', '2025-01-31'), '?from=2025-01-01&to=2025-01-31'],
+    ['an open start', days('', '2025-01-31'), '?to=2025-01-31'],
+    ['an open end', days('2025-01-01', ''), '?from=2025-01-01'],
+    ['every day', days('', ''), ''],
+  ])('the query of %s', (_, range, query) => {
+    expect(dayQuery(range)).toBe(query)
+  })
+
+  it.each<[string, DayRange, DayRange, boolean]>([
+    ['the same days', days('2025-01-31', '2025-01-31'), days('2025-01-31', '2025-01-31'), true],
+    ['days inside', days('2025-01-01', '2025-01-31'), days('2025-01-10', '2025-01-20'), true],
+    ['an earlier start', days('2025-01-10', '2025-01-31'), days('2025-01-09', '2025-01-31'), false],
+    ['a later end', days('2025-01-01', '2025-01-30'), days('2025-01-01', '2025-01-31'), false],
+    ['an open start wanted, a start held', days('2025-01-01', '2025-01-31'), days('', '2025-01-31'), false],
+    ['an open end wanted, an end held', days('2025-01-01', '2025-01-31'), days('2025-01-01', ''), false],
+    ['any days when every day is held', days('', ''), days('', '2025-01-31'), true],
+    ['a later start under an open start', days('', '2025-01-31'), days('2024-12-01', '2025-01-15'), true],
+    ['days that hold nothing (start after end)', days('2025-01-31', '2025-01-31'), days('2025-03-01', '2025-02-01'), true],
+  ])('held days cover %s: %s', (_, held, wanted, covered) => {
+    expect(coversDays(held, wanted)).toBe(covered)
+  })
+
+  it.each([
+    ['2025-03-01', -1, '2025-02-28'],
+    ['2024-03-01', -1, '2024-02-29'],
+    ['2025-01-31', -30, '2025-01-01'],
+    ['2025-01-15', -30, '2024-12-16'],
+    ['2024-12-31', 1, '2025-01-01'],
+  ])('%s moved by %i days is %s', (date, count, moved) => {
+    expect(addDays(date, count)).toBe(moved)
+  })
+
+  it('holds the month before the days asked, up to the same end, unless they start open', () => {
+    expect(widerDays(days('2025-01-31', '2025-01-31'))).toEqual(days('2025-01-01', '2025-01-31'))
+    expect(widerDays(days('2025-01-31', ''))).toEqual(days('2025-01-01', ''))
+    expect(widerDays(days('', '2025-01-31'))).toBeNull()
   })
 })
 

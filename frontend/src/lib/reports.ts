@@ -1,7 +1,8 @@
 // Everything the reports centre computes: filters, tax total, profit and
 // loss, product movement rankings, critical stock and the CSV exports. The
-// lists come whole from the cloud service; amounts may be numbers or decimal
-// texts and are read through toNumber.
+// dated lists come from the cloud service for a range of days that holds the
+// filter's (see coversDays), the others whole; amounts may be numbers or
+// decimal texts and are read through toNumber.
 import { toNumber } from './format'
 import { csvDocument, type CsvColumn } from './csv'
 
@@ -107,21 +108,32 @@ function nestedName<T extends Named>(record: T): T {
   return { ...record, username: record.user?.username }
 }
 
+/** The lists the date filter applies to: the service answers them for a range of days. */
+export const DATED_LISTS = ['vaultLedger', 'drawerLedger', 'shifts', 'orders', 'stockMoves'] as const
+export type DatedLists = Pick<ReportLists, (typeof DATED_LISTS)[number]>
+export type RawDatedLists = { [K in keyof DatedLists]: unknown }
+
 /** Empty answers become empty lists, and every record gets the username the screen shows. */
-export function prepareLists(raw: RawReportLists): ReportLists {
-  const vault = raw.vault !== null && typeof raw.vault === 'object' && !Array.isArray(raw.vault) ? raw.vault : {}
+export function prepareDatedLists(raw: RawDatedLists): DatedLists {
   return {
-    vault: vault as ReportLists['vault'],
     vaultLedger: listOf<LedgerEntry>(raw.vaultLedger).map(ownOrNestedName),
     drawerLedger: listOf<LedgerEntry>(raw.drawerLedger).map(ownOrNestedName),
     shifts: listOf<Shift>(raw.shifts).map(ownOrNestedName),
-    users: listOf<ReportUser>(raw.users),
     orders: listOf<ReportOrder>(raw.orders).map(nestedName),
     stockMoves: listOf<StockMove>(raw.stockMoves).map((move) => ({
       ...nestedName(move),
       product_name: move.product?.name,
     })),
+  }
+}
+
+export function prepareLists(raw: RawReportLists): ReportLists {
+  const vault = raw.vault !== null && typeof raw.vault === 'object' && !Array.isArray(raw.vault) ? raw.vault : {}
+  return {
+    vault: vault as ReportLists['vault'],
+    users: listOf<ReportUser>(raw.users),
     products: listOf<ReportProduct>(raw.products),
+    ...prepareDatedLists(raw),
   }
 }
 
@@ -184,6 +196,46 @@ export function filterLists(lists: ReportLists, filter: ReportFilter): FilteredL
     shifts: lists.shifts.filter((s) => byCashier(s.user_id, filter) && inDateRange(s.start_time, filter)),
     stockMoves: lists.stockMoves.filter((m) => inDateRange(m.created_at, filter)),
   }
+}
+
+// ---- Days the dated lists are loaded for ----
+
+/** Store-local days, yyyy-mm-dd or empty for an open end, as the filter holds them. */
+export interface DayRange {
+  from: string
+  to: string
+}
+
+/** The query of a dated list for `days`: the ends that are set, or none for every day. */
+export function dayQuery({ from, to }: DayRange): string {
+  const query = new URLSearchParams()
+  if (from) query.set('from', from)
+  if (to) query.set('to', to)
+  const text = query.toString()
+  return text ? '?' + text : ''
+}
+
+/** Whether lists loaded for the days `held` hold every record the filter of `wanted` can keep. */
+export function coversDays(held: DayRange, wanted: DayRange): boolean {
+  if (wanted.from && wanted.to && wanted.from > wanted.to) return true // keeps nothing
+  const start = held.from === '' || (wanted.from !== '' && wanted.from >= held.from)
+  const end = held.to === '' || (wanted.to !== '' && wanted.to <= held.to)
+  return start && end
+}
+
+/** Days held before the filter's start after a full load, so that nearby date changes filter in the page. */
+export const DAYS_HELD_BEFORE = 30
+
+/** A yyyy-mm-dd date `count` days later (earlier when negative). */
+export function addDays(date: string, count: number): string {
+  const day = new Date(date + 'T00:00:00Z')
+  day.setUTCDate(day.getUTCDate() + count)
+  return day.toISOString().slice(0, 10)
+}
+
+/** The days worth holding around `days`: the month before them too; null when they start open already. */
+export function widerDays(days: DayRange): DayRange | null {
+  return days.from ? { from: addDays(days.from, -DAYS_HELD_BEFORE), to: days.to } : null
 }
 
 // ---- Figures ----
