@@ -28,6 +28,23 @@ Order Read(const Rows& rows, size_t r) {
   return o;
 }
 
+// Rows of (order_id, product_id, product_name, quantity, price, discount, total).
+std::vector<std::pair<int64_t, OrderItem>> ReadItems(const Rows& rows) {
+  std::vector<std::pair<int64_t, OrderItem>> items;
+  items.reserve(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    OrderItem i;
+    i.product_id = rows.Int(r, 1);
+    i.product_name = rows.Text(r, 2);
+    i.quantity = rows.Int(r, 3);
+    i.price = rows.Int(r, 4);
+    i.discount = rows.Int(r, 5);
+    i.total = rows.Int(r, 6);
+    items.emplace_back(rows.Int(r, 0), std::move(i));
+  }
+  return items;
+}
+
 }  // namespace
 
 Result<int64_t> Insert(Transaction& tx, int64_t tenant_id, const Order& o) {
@@ -66,23 +83,11 @@ Result<std::vector<std::pair<int64_t, OrderItem>>> Items(Transaction& tx, int64_
                                                          int64_t order_id) {
   Result<Rows> rows = tx.Query(
       "SELECT order_id, product_id, product_name, quantity, price, discount, total "
-      "FROM order_items WHERE tenant_id = $1 AND ($2 = 0 OR order_id = $2) "
+      "FROM order_items WHERE tenant_id = $1 AND order_id = $2 "
       "ORDER BY order_id, id",
       {tenant_id, order_id});
   if (!rows.ok()) return rows.status();
-  std::vector<std::pair<int64_t, OrderItem>> items;
-  items.reserve(rows->size());
-  for (size_t r = 0; r < rows->size(); ++r) {
-    OrderItem i;
-    i.product_id = rows->Int(r, 1);
-    i.product_name = rows->Text(r, 2);
-    i.quantity = rows->Int(r, 3);
-    i.price = rows->Int(r, 4);
-    i.discount = rows->Int(r, 5);
-    i.total = rows->Int(r, 6);
-    items.emplace_back(rows->Int(r, 0), std::move(i));
-  }
-  return items;
+  return ReadItems(*rows);
 }
 
 Result<Money> SalesBetween(Transaction& tx, int64_t tenant_id, int64_t from, int64_t to) {
@@ -128,19 +133,7 @@ Result<std::vector<std::pair<int64_t, OrderItem>>> ItemsBetween(Transaction& tx,
       "ORDER BY i.order_id, i.id",
       {tenant_id, from, to});
   if (!rows.ok()) return rows.status();
-  std::vector<std::pair<int64_t, OrderItem>> items;
-  items.reserve(rows->size());
-  for (size_t r = 0; r < rows->size(); ++r) {
-    OrderItem i;
-    i.product_id = rows->Int(r, 1);
-    i.product_name = rows->Text(r, 2);
-    i.quantity = rows->Int(r, 3);
-    i.price = rows->Int(r, 4);
-    i.discount = rows->Int(r, 5);
-    i.total = rows->Int(r, 6);
-    items.emplace_back(rows->Int(r, 0), std::move(i));
-  }
-  return items;
+  return ReadItems(*rows);
 }
 
 }  // namespace dagamora::cloud::order_repository

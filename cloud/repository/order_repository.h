@@ -16,8 +16,7 @@ Status InsertPayment(Transaction& tx, int64_t tenant_id, int64_t order_id,
                      const std::string& method, Money amount, int64_t now);
 // One order with its cashier's name, without lines; kNotFound when absent.
 Result<Order> Get(Transaction& tx, int64_t tenant_id, int64_t order_id);
-// The lines of one order, or (order_id 0) of every order, each with its
-// order's id; in line order.
+// The lines of one order, each with its order's id; in line order.
 Result<std::vector<std::pair<int64_t, OrderItem>>> Items(Transaction& tx, int64_t tenant_id,
                                                          int64_t order_id);
 // Orders created in [from, to) with their cashier's name, newest first,
