@@ -116,6 +116,10 @@ def open_shift(window):
     window.type_into("#denom-0", "1")
     window.click_button("Buka Sesi (Cetak Slip)")
     window.wait_for_text("POS System - Aktif")
+    # The dialog stays (and keeps the keys) until the shift's figures are read again.
+    gone = "return !document.body.innerText.includes('Input rincian modal awal di laci kasir');"
+    if not wait_for(lambda: window.execute(gone), 20):
+        raise WebDriverError("the open-shift dialog stayed")
 
 
 def sell_for_cash(window):

@@ -76,7 +76,8 @@ export async function readThrough<T>(read: () => Promise<T>, snapshot: Snapshot<
     if (kept === undefined) throw failure
     return { value: kept, kept: true }
   }
-  await snapshot.put(value).catch((failure) => console.error('Gagal menyimpan data offline:', failure))
+  // Keeping the copy is not waited for: the screen needs the answer, not the write.
+  void snapshot.put(value).catch((failure) => console.error('Gagal menyimpan data offline:', failure))
   return { value, kept: false }
 }
 
