@@ -93,10 +93,11 @@ describe('the reports centre', () => {
     await page.locator('select[name=cashier]').selectOption({ label: 'Semua Kasir' })
     expect(orderQueries()).toHaveLength(2)
 
+    // Every day up to the end: the rows held stay shown while the wider lists load.
     await page.locator('input[name=from]').fill('')
-    await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
-    expect(orderQueries().at(-1)).toBe('to=2025-01-31')
-    expect(await page.getByText('Memuat data laporan...').count()).toBe(0)
+    await poll(() => orderQueries().at(-1)).toBe('to=2025-01-31')
+    await poll(() => page.getByText('Memuat data laporan...').count()).toBe(0)
+    expect(await page.locator('.sale-id').allTextContents()).toEqual(['#2', '#1'])
 
     await page.locator('input[name=to]').fill('2025-02-01')
     await poll(() => page.locator('.sale-id').allTextContents()).toEqual(['#3', '#2', '#1'])
