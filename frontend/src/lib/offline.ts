@@ -76,9 +76,13 @@ export async function readThrough<T>(read: () => Promise<T>, snapshot: Snapshot<
     if (kept === undefined) throw failure
     return { value: kept, kept: true }
   }
-  // Keeping the copy is not waited for: the screen needs the answer, not the write.
-  void snapshot.put(value).catch((failure) => console.error('Gagal menyimpan data offline:', failure))
+  keepCopy(snapshot, value)
   return { value, kept: false }
+}
+
+/** Keeps `value` without waiting: the screen needs the answer, not the write; a failed write is logged. */
+export function keepCopy<T>(snapshot: Snapshot<T>, value: T): void {
+  snapshot.put(value).catch((failure) => console.error('Gagal menyimpan data offline:', failure))
 }
 
 /**

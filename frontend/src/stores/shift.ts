@@ -5,7 +5,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { toNumber } from '@/lib/format'
 import { changeDue } from '@/lib/money'
-import { readThrough } from '@/lib/offline'
+import { keepCopy, readThrough } from '@/lib/offline'
 import { getOrderStats } from '@/services/cloud/orders'
 import { closeShift, getCurrentShift, openShift, type Shift } from '@/services/cloud/sessions'
 import { getVaultBalance } from '@/services/cloud/vault'
@@ -50,9 +50,7 @@ export const useShiftStore = defineStore('shift', () => {
 
   /** Keeps the shift this page now knows, for a start-up without the service. */
   function keep(shift: Shift | null): void {
-    shiftSnapshot()
-      .put(shift)
-      .catch((failure) => console.error('Gagal menyimpan sesi kasir offline:', failure))
+    keepCopy(shiftSnapshot(), shift)
   }
 
   function openShiftRecord(): Shift | null {
